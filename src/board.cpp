@@ -1,0 +1,71 @@
+#include "board.h"
+
+#include <cstring>
+
+std::int32_t MAT[BOARD_CELLS][BOARD_CELLS];
+std::int32_t SAV[BOARD_CELLS][BOARD_CELLS];
+
+namespace {
+
+constexpr int DRAW_HALF = RANDOM_DRAW_MAX / 2;  // 16383: draws above it make a live cell
+
+DrawSequence program_draws;
+std::function<int()> substitute;
+
+bool interior(int x, int y) {
+  return x >= 1 && x <= BOARD_CELLS - 2 && y >= 1 && y <= BOARD_CELLS - 2;
+}
+
+}  // namespace
+
+int DrawSequence::next() {
+  // The classic portable linear congruential generator: its bits 16 to 30 make
+  // a 15-bit draw with a long period, whatever the platform's rand() does.
+  state_ = state_ * 1103515245u + 12345u;
+  return static_cast<int>((state_ / 65536u) % 32768u);
+}
+
+int random_draw() { return substitute ? substitute() : program_draws.next(); }
+
+void set_draw_source(std::function<int()> source) {
+  substitute = std::move(source);
+  if (!substitute) program_draws = DrawSequence{};
+}
+
+void init() {
+  std::memset(MAT, 0, sizeof MAT);
+  for (int i = 0; i < BOARD_CELLS * BOARD_CELLS; ++i) {
+    if (random_draw() > DRAW_HALF) MAT[i / BOARD_CELLS][i % BOARD_CELLS] = ALIVE;
+  }
+  std::memcpy(SAV, MAT, sizeof SAV);
+}
+
+int compte(int x, int y) {
+  int n = 0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if ((dx != 0 || dy != 0) && MAT[y + dy][x + dx] == ALIVE) ++n;
+    }
+  }
+  return n;
+}
+
+void calcul(int x, int y) {
+  for (int i = y - 1; i <= y + 1; ++i) {
+    for (int j = x - 1; j <= x + 1; ++j) {
+      if (!interior(j, i)) continue;
+      const int n = compte(j, i);
+      // The new state depends on the count alone: a dead cell with two live
+      // neighbours comes alive just as one with three does.
+      SAV[i][j] = (n == 2 || n == 3) ? ALIVE : DEAD;
+    }
+  }
+}
+
+void copie() { std::memcpy(MAT, SAV, sizeof MAT); }
+
+void place(int x, int y) {
+  if (!on_board(x, y)) return;
+  SAV[y][x] = ALIVE;
+  MAT[y][x] = ALIVE;
+}

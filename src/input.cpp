@@ -1,0 +1,44 @@
+#include "input.h"
+
+#include <allegro.h>
+
+#include <atomic>
+
+namespace {
+
+// Written by the library's input thread, read and cleared by the main loop.
+std::atomic<int> latched_buttons{0};
+std::atomic<bool> latched_escape{false};
+std::atomic<bool> latched_enter{false};
+
+constexpr int KEY_RELEASED_BIT = 0x80;  // set in the scancode of a key release
+
+}  // namespace
+
+void latch_mouse_event(int flags) {
+  int pressed = 0;
+  if (flags & MOUSE_FLAG_LEFT_DOWN) pressed |= BUTTON_LEFT;
+  if (flags & MOUSE_FLAG_RIGHT_DOWN) pressed |= BUTTON_RIGHT;
+  if (flags & MOUSE_FLAG_MIDDLE_DOWN) pressed |= BUTTON_MIDDLE;
+  if (pressed) latched_buttons.fetch_or(pressed);
+}
+
+void latch_key_event(int scancode) {
+  if (scancode & KEY_RELEASED_BIT) return;
+  // Only the main Enter key: the keypad's Enter has its own code.
+  if (scancode == KEY_ESC) latched_escape = true;
+  if (scancode == KEY_ENTER) latched_enter = true;
+}
+
+void install_input_latches() {
+  mouse_callback = latch_mouse_event;
+  keyboard_lowlevel_callback = latch_key_event;
+}
+
+int take_buttons() { return mouse_b | latched_buttons.exchange(0); }
+
+// Both tests run so that a latched press is consumed even while the key is
+// held, and does not act a second time after release.
+bool take_escape() { return latched_escape.exchange(false) | (key[KEY_ESC] != 0); }
+
+bool take_enter() { return latched_enter.exchange(false) | (key[KEY_ENTER] != 0); }

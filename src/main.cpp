@@ -1,0 +1,115 @@
+// The program shell: start-up, the main loop with its keyboard and mouse
+// commands, and shutdown.
+//
+// Escape quits (status 0). Enter draws a new palette and board. Any mouse
+// button prints the cell under the pointer at the top left; the left button
+// then applies the rule around that cell and the right button makes it alive.
+// Keys and buttons act on every pass they are down, so holding one repeats it.
+// A start-up failure shows one message and ends with status 1.
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "board.h"
+#include "display.h"
+#include "input.h"
+
+namespace {
+
+constexpr int EXIT_FAILURE_STATUS = 1;
+constexpr char NO_LIBRARY_MESSAGE[] =
+    "The Allegro library could not start (is there a display to open a window on?)";
+
+[[noreturn]] void fail(const char* reason) {
+  // Leaving graphics mode may rewrite the library's error text, which is often
+  // the reason given here, so keep a copy first.
+  const std::string message = reason;
+  set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+  // The text may come from the library: it is shown as it is, never as a format.
+  allegro_message("%s", message.c_str());
+  allegro_exit();
+  std::exit(EXIT_FAILURE_STATUS);
+}
+
+// The cell printed by the last button pass, which the next one erases.
+struct MouseCommands {
+  int column = 0;
+  int row = 0;
+};
+
+void redraw(BITMAP* buffer) {
+  scare_mouse();
+  affiche(buffer);
+  unscare_mouse();
+}
+
+void regenerate(PALETTE palette) {
+  degrade_variable(palette);
+  init();
+}
+
+// One pass's mouse handling: nothing unless a button is down.
+void run_mouse_commands(BITMAP* buffer, MouseCommands& state) {
+  const int buttons = take_buttons();
+  if (buttons == 0) return;
+
+  print_readout(buffer, state.column, state.row, COLOUR_BACKGROUND);
+  const Point cell = cell_at(mouse_x, mouse_y, SCREEN_W, SCREEN_H);
+  state.column = cell.x;
+  state.row = cell.y;
+  print_readout(buffer, state.column, state.row, COLOUR_ALIVE);
+
+  // The rule runs before the placement, so left and right together leave the
+  // pointed cell alive.
+  if (buttons & BUTTON_LEFT) {
+    calcul(state.column, state.row);
+    copie();
+  }
+  if (buttons & BUTTON_RIGHT) place(state.column, state.row);
+  redraw(buffer);
+}
+
+}  // namespace
+
+int main() {
+  // Initialise.
+  if (allegro_init() != 0) {
+    // Without a display the library cannot start, and installing the keyboard
+    // would then crash; its error text is often empty in that case.
+    allegro_message("%s", allegro_error[0] != '\0' ? allegro_error : NO_LIBRARY_MESSAGE);
+    std::exit(EXIT_FAILURE_STATUS);
+  }
+  install_keyboard();
+  install_mouse();
+  install_input_latches();
+
+  if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0) {
+    fail(allegro_error);
+  }
+  BITMAP* buffer = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
+  if (buffer == nullptr) fail("create_bitmap");
+  clear_to_color(buffer, COLOUR_BACKGROUND);
+
+  PALETTE palette;
+  regenerate(palette);
+  affiche(buffer);  // the pointer is not shown yet, so nothing to hide
+  show_mouse(screen);
+
+  // Loop.
+  MouseCommands mouse;
+  while (!take_escape()) {
+    if (take_enter()) {
+      regenerate(palette);
+      redraw(buffer);
+    }
+    run_mouse_commands(buffer, mouse);
+  }
+
+  // Shut down: the library's exit handler, registered by allegro_init(),
+  // restores the display and releases the input devices.
+  std::exit(0);
+}
+END_OF_MAIN()

@@ -1,0 +1,159 @@
+#include "model.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+
+namespace e2e {
+
+namespace {
+
+std::uint32_t shown(int r, int g, int b) {
+  auto scale = [](int v) { return static_cast<std::uint32_t>((v << 2) | (v >> 4)); };
+  return (scale(r) << 16) | (scale(g) << 8) | scale(b);
+}
+
+Generation generate(DrawSequence& draws) {
+  Generation g{};
+  int value[3], step[3];
+  for (int c = 0; c < 3; ++c) {
+    value[c] = draws.next() % 62 + 1;
+    step[c] = draws.next() % 2 == 1 ? 1 : -1;
+  }
+  g.palette[0] = 0;
+  for (int i = 1; i < 256; ++i) {
+    int rgb[3];
+    for (int c = 0; c < 3; ++c) {
+      value[c] += step[c];
+      rgb[c] = value[c];
+      if (value[c] <= 0 || value[c] >= 63) step[c] = -step[c];
+    }
+    g.palette[static_cast<size_t>(i)] = shown(rgb[0], rgb[1], rgb[2]);
+  }
+  for (int i = 0; i < 100; ++i) g.board[static_cast<size_t>(i / 10)][static_cast<size_t>(i % 10)] = draws.next() >= 16384;
+  return g;
+}
+
+// The library's built-in font, drawn into a memory bitmap: the glyphs of a
+// readout as a set of lit pixels relative to its top-left corner.
+std::vector<std::uint8_t> readout_mask(int column, int row, int* width) {
+  static std::once_flag once;
+  std::call_once(once, [] { install_allegro(SYSTEM_NONE, &errno, std::atexit); });
+  char text[64];
+  std::snprintf(text, sizeof text, "x=%d,y=%d", column, row);
+  BITMAP* bmp = create_bitmap_ex(8, 8 * 64, 8);
+  clear_to_color(bmp, 0);
+  textout_ex(bmp, font, text, 0, 0, 1, 0);
+  *width = text_length(font, text);
+  std::vector<std::uint8_t> mask(static_cast<size_t>(*width * 8));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < *width; ++x) mask[static_cast<size_t>(y * *width + x)] = getpixel(bmp, x, y) == 1;
+  destroy_bitmap(bmp);
+  return mask;
+}
+
+}  // namespace
+
+const Generation& Generations::at(size_t k) {
+  while (made_.size() <= k) made_.push_back(generate(draws_));
+  return made_[k];
+}
+
+int cell_of(int pixel, int origin) { return (pixel - origin) / kPitch; }
+
+Board apply_rule(const Board& b, int x, int y) {
+  Board out = b;
+  for (int r = y - 1; r <= y + 1; ++r) {
+    for (int c = x - 1; c <= x + 1; ++c) {
+      if (r < 1 || r > 8 || c < 1 || c > 8) continue;
+      int n = -b[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) n += b[static_cast<size_t>(r + dr)][static_cast<size_t>(c + dc)];
+      out[static_cast<size_t>(r)][static_cast<size_t>(c)] = (n == 2 || n == 3);
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> render(const Board& b, const Readout& r) {
+  std::vector<std::uint8_t> px(static_cast<size_t>(kWidth * kHeight), 0);
+  for (int y = kOriginY; y <= kOriginY + 10 * kPitch; ++y) {
+    for (int x = kOriginX; x <= kOriginX + 10 * kPitch; ++x) {
+      const int dx = x - kOriginX, dy = y - kOriginY;
+      std::uint8_t v = 255;
+      if (dx % kPitch != 0 && dy % kPitch != 0)
+        v = b[static_cast<size_t>(dy / kPitch)][static_cast<size_t>(dx / kPitch)] ? 150 : 0;
+      px[static_cast<size_t>(y * kWidth + x)] = v;
+    }
+  }
+  if (r.shown) {
+    int w = 0;
+    const auto mask = readout_mask(r.column, r.row, &w);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < w; ++x)
+        px[static_cast<size_t>((10 + y) * kWidth + 10 + x)] = mask[static_cast<size_t>(y * w + x)] ? 150 : 0;
+  }
+  return px;
+}
+
+Frame to_frame(const std::vector<std::uint8_t>& indexed, const Palette& p) {
+  Frame f{kWidth, kHeight, std::vector<std::uint32_t>(indexed.size())};
+  for (size_t i = 0; i < indexed.size(); ++i) f.pixels[i] = p[indexed[i]];
+  return f;
+}
+
+std::string Difference::describe() const {
+  std::ostringstream s;
+  s << count << " pixels differ";
+  if (count) s << ", first at (" << x << ", " << y << ")";
+  return s.str();
+}
+
+Difference compare(const Frame& a, const Frame& b) {
+  Difference d;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (x > kParkX - kParkBox && y > kParkY - kParkBox) continue;
+      if (a.at(x, y) != b.at(x, y) && d.count++ == 0) {
+        d.x = x;
+        d.y = y;
+      }
+    }
+  }
+  return d;
+}
+
+std::optional<Board> decode(const Frame& f, const Palette& p) {
+  if (p[150] == p[0]) return std::nullopt;
+  Board b{};
+  for (int r = 0; r < 10; ++r) {
+    for (int c = 0; c < 10; ++c) {
+      const std::uint32_t v = f.at(kOriginX + c * kPitch + kPitch / 2, kOriginY + r * kPitch + kPitch / 2);
+      if (v != p[150] && v != p[0]) return std::nullopt;
+      b[static_cast<size_t>(r)][static_cast<size_t>(c)] = v == p[150];
+    }
+  }
+  return b;
+}
+
+bool is_board_picture(const Frame& f, const Palette& p, const Readout& r, Board* shown_board) {
+  const auto b = decode(f, p);
+  if (!b) return false;
+  if (compare(f, to_frame(render(*b, r), p)).count != 0) return false;
+  if (shown_board) *shown_board = *b;
+  return true;
+}
+
+std::string to_string(const Board& b) {
+  std::string s = "\n";
+  for (const auto& row : b) {
+    for (int v : row) s += v ? '#' : '.';
+    s += '\n';
+  }
+  return s;
+}
+
+}  // namespace e2e

@@ -1,0 +1,343 @@
+#include "xsession.h"
+
+#include <X11/extensions/XTest.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+[[noreturn]] void die(const std::string& what) { throw std::runtime_error(what); }
+
+std::vector<std::string> merged_environment(const std::map<std::string, std::string>& env) {
+  std::map<std::string, std::string> all;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos) all[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  for (const auto& [k, v] : env) {
+    if (v.empty()) {
+      all.erase(k);
+    } else {
+      all[k] = v;
+    }
+  }
+  std::vector<std::string> out;
+  for (const auto& [k, v] : all) out.push_back(k + "=" + v);
+  return out;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& v) {
+  std::vector<char*> out;
+  for (auto& s : v) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- XServer
+
+XServer::XServer(int width, int height) {
+  int fds[2];
+  if (pipe(fds) != 0) die("pipe");
+  pid_ = fork();
+  if (pid_ < 0) die("fork");
+  if (pid_ == 0) {
+    close(fds[0]);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, STDOUT_FILENO);
+    dup2(devnull, STDERR_FILENO);
+    const std::string fd = std::to_string(fds[1]);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  const auto deadline = Clock::now() + 10s;
+  while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+    if (poll(&p, 1, 100) > 0) {
+      char buf[32];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<size_t>(n));
+    }
+  }
+  close(fds[0]);
+  if (number.find('\n') == std::string::npos) die("Xvfb did not start (is it installed?)");
+  name_ = ":" + number.substr(0, number.find('\n'));
+}
+
+XServer::~XServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+// ---------------------------------------------------------------- Process
+
+Process::Process(const std::vector<std::string>& argv,
+                 const std::map<std::string, std::string>& env, const std::string& stdout_path) {
+  std::vector<std::string> args = argv;
+  std::vector<std::string> envs = merged_environment(env);
+  auto c_args = c_strings(args);
+  auto c_envs = c_strings(envs);
+  pid_ = fork();
+  if (pid_ < 0) die("fork");
+  if (pid_ == 0) {
+    const int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    // A new process group, so that whatever it starts goes with it.
+    setpgid(0, 0);
+    execve(c_args[0], c_args.data(), c_envs.data());
+    _exit(127);
+  }
+}
+
+Process::~Process() {
+  if (!result_) {
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+ExitResult Process::wait(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!result_) {
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      ExitResult e;
+      e.exited = true;
+      if (WIFEXITED(status)) e.status = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
+      result_ = e;
+      break;
+    }
+    if (Clock::now() >= deadline) return {};
+    std::this_thread::sleep_for(5ms);
+  }
+  return *result_;
+}
+
+bool Process::running() { return !wait(0ms).exited; }
+
+// ---------------------------------------------------------------- XClient
+
+XClient::XClient(const std::string& display) {
+  dpy_ = XOpenDisplay(display.c_str());
+  if (!dpy_) die("cannot open display " + display);
+  int ev, err, major, minor;
+  if (!XTestQueryExtension(dpy_, &ev, &err, &major, &minor)) die("no XTest extension");
+}
+
+XClient::~XClient() {
+  if (dpy_) XCloseDisplay(dpy_);
+}
+
+bool XClient::find_window(int width, int height, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  const Window root = DefaultRootWindow(dpy_);
+  do {
+    Window r, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(dpy_, root, &r, &parent, &children, &n)) {
+      for (unsigned int i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy_, children[i], &a) && a.map_state == IsViewable &&
+            a.width == width && a.height == height) {
+          Window child;
+          window_ = children[i];
+          XTranslateCoordinates(dpy_, window_, root, 0, 0, &wx_, &wy_, &child);
+          ww_ = width;
+          wh_ = height;
+        }
+      }
+      if (children) XFree(children);
+    }
+    if (window_) return true;
+    std::this_thread::sleep_for(10ms);
+  } while (Clock::now() < deadline);
+  return false;
+}
+
+bool XClient::window_gone() {
+  XWindowAttributes a;
+  // Errors for a vanished window are expected here; keep them quiet.
+  auto* old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const bool gone = !XGetWindowAttributes(dpy_, window_, &a) || a.map_state != IsViewable;
+  XSync(dpy_, False);
+  XSetErrorHandler(old);
+  return gone;
+}
+
+void XClient::move(int x, int y) {
+  XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), wx_ + x, wy_ + y, CurrentTime);
+  XSync(dpy_, False);
+}
+
+void XClient::button(int number, bool down) {
+  XTestFakeButtonEvent(dpy_, static_cast<unsigned>(number), down ? True : False, CurrentTime);
+  XSync(dpy_, False);
+}
+
+void XClient::click(int number) {
+  XTestFakeButtonEvent(dpy_, static_cast<unsigned>(number), True, CurrentTime);
+  XTestFakeButtonEvent(dpy_, static_cast<unsigned>(number), False, CurrentTime);
+  XSync(dpy_, False);
+}
+
+void XClient::key(unsigned long keysym, bool down) {
+  XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, keysym), down ? True : False, CurrentTime);
+  XSync(dpy_, False);
+}
+
+void XClient::tap(unsigned long keysym) {
+  const KeyCode code = XKeysymToKeycode(dpy_, keysym);
+  XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
+  XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
+  XSync(dpy_, False);
+}
+
+Frame XClient::grab() {
+  XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), wx_, wy_, static_cast<unsigned>(ww_),
+                          static_cast<unsigned>(wh_), AllPlanes, ZPixmap);
+  if (!img) die("XGetImage failed");
+  Frame f{ww_, wh_, std::vector<std::uint32_t>(static_cast<size_t>(ww_ * wh_))};
+  const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst;
+  for (int y = 0; y < wh_; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(img->data + y * img->bytes_per_line);
+    for (int x = 0; x < ww_; ++x) {
+      const auto v = direct ? row[x] : static_cast<std::uint32_t>(XGetPixel(img, x, y));
+      f.pixels[static_cast<size_t>(y * ww_ + x)] = v & 0xFFFFFFu;
+    }
+  }
+  XDestroyImage(img);
+  return f;
+}
+
+Frame XClient::wait_stable(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  Frame last = grab();
+  auto since = Clock::now();
+  while (Clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+    Frame now = grab();
+    if (now == last) {
+      if (Clock::now() - since >= quiet) return last;
+    } else {
+      last = std::move(now);
+      since = Clock::now();
+    }
+  }
+  die("the picture never settled");
+}
+
+std::optional<Frame> XClient::wait_change(const Frame& before,
+                                          std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    if (!(grab() == before)) return wait_stable();
+    std::this_thread::sleep_for(5ms);
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- PNG
+
+namespace {
+
+std::uint32_t crc32(const unsigned char* data, size_t n, std::uint32_t crc = 0) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  crc = ~crc;
+  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void put32(std::vector<unsigned char>& out, std::uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
+}
+
+void chunk(std::ofstream& f, const char* type, const std::vector<unsigned char>& body) {
+  std::vector<unsigned char> c;
+  put32(c, static_cast<std::uint32_t>(body.size()));
+  c.insert(c.end(), type, type + 4);
+  c.insert(c.end(), body.begin(), body.end());
+  put32(c, crc32(c.data() + 4, c.size() - 4));
+  f.write(reinterpret_cast<const char*>(c.data()), static_cast<std::streamsize>(c.size()));
+}
+
+}  // namespace
+
+bool write_png(const Frame& frame, const std::string& path) {
+  std::ofstream f(path, std::ios::binary);
+  if (!f) return false;
+  f.write("\x89PNG\r\n\x1a\n", 8);
+  std::vector<unsigned char> ihdr;
+  put32(ihdr, static_cast<std::uint32_t>(frame.width));
+  put32(ihdr, static_cast<std::uint32_t>(frame.height));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  chunk(f, "IHDR", ihdr);
+
+  std::vector<unsigned char> raw;
+  for (int y = 0; y < frame.height; ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < frame.width; ++x) {
+      const std::uint32_t p = frame.at(x, y);
+      raw.insert(raw.end(), {static_cast<unsigned char>(p >> 16),
+                             static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)});
+    }
+  }
+  // A zlib stream of stored (uncompressed) deflate blocks.
+  std::vector<unsigned char> z = {0x78, 0x01};
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (size_t pos = 0; pos < raw.size(); pos += 65535) {
+    const size_t n = std::min<size_t>(65535, raw.size() - pos);
+    z.push_back(pos + n == raw.size() ? 1 : 0);
+    z.insert(z.end(), {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                       static_cast<unsigned char>(~n), static_cast<unsigned char>(~n >> 8)});
+    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos),
+             raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
+  }
+  put32(z, (b << 16) | a);
+  chunk(f, "IDAT", z);
+  chunk(f, "IEND", {});
+  return static_cast<bool>(f);
+}
+
+}  // namespace e2e

@@ -1,0 +1,103 @@
+// Test plumbing for driving the real program: a private Xvfb server, the
+// program as a child process, input injected with XTest and the window read
+// back with XGetImage.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A private X server on a free display, gone with the object.
+class XServer {
+ public:
+  XServer(int width, int height);
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  int pid_ = -1;
+  std::string name_;
+};
+
+struct ExitResult {
+  bool exited = false;  // false: still running at the time-out
+  int status = -1;      // exit status when it exited normally
+  int signal = 0;       // the signal that ended it, if any
+};
+
+// A child process with its own environment; killed if still running when the
+// object goes.
+class Process {
+ public:
+  // `env` entries replace the inherited ones; an empty value removes one.
+  Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+          const std::string& stdout_path = "/dev/null");
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  ExitResult wait(std::chrono::milliseconds timeout);
+  bool running();
+
+ private:
+  int pid_ = -1;
+  std::optional<ExitResult> result_;
+};
+
+// One 800 x 600 picture as 0xRRGGBB values, row by row.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+  bool operator==(const Frame&) const = default;
+};
+
+// A client connection that drives the pointer and keyboard and reads pixels.
+class XClient {
+ public:
+  explicit XClient(const std::string& display);
+  ~XClient();
+  XClient(const XClient&) = delete;
+  XClient& operator=(const XClient&) = delete;
+
+  // Waits for a viewable window of the given size; returns false on time-out.
+  bool find_window(int width, int height, std::chrono::milliseconds timeout);
+  bool window_gone();
+
+  // Pointer coordinates are relative to the program's window.
+  void move(int x, int y);
+  void button(int number, bool down);
+  void click(int number);  // press and release back to back
+  void key(unsigned long keysym, bool down);
+  void tap(unsigned long keysym);  // press and release back to back
+
+  Frame grab();
+  // Polls until the picture has not changed for `quiet`.
+  Frame wait_stable(std::chrono::milliseconds quiet = 80ms, std::chrono::milliseconds timeout = 5s);
+  // Polls until the picture differs from `before`, then until it is stable;
+  // nullopt when nothing changed before the time-out.
+  std::optional<Frame> wait_change(const Frame& before, std::chrono::milliseconds timeout = 5s);
+
+ private:
+  Display* dpy_ = nullptr;
+  Window window_ = 0;
+  int wx_ = 0, wy_ = 0, ww_ = 0, wh_ = 0;
+};
+
+// Writes `frame` as a PNG file.
+bool write_png(const Frame& frame, const std::string& path);
+
+}  // namespace e2e

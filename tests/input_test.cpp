@@ -1,0 +1,64 @@
+// Presses that come and go between two passes of the main loop.
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include "input.h"
+
+namespace {
+
+TEST(Latch, ButtonPressedAndReleasedBetweenPassesActsOnce) {
+  struct Case {
+    int down, up, bit;
+  } cases[] = {{MOUSE_FLAG_LEFT_DOWN, MOUSE_FLAG_LEFT_UP, BUTTON_LEFT},
+               {MOUSE_FLAG_RIGHT_DOWN, MOUSE_FLAG_RIGHT_UP, BUTTON_RIGHT},
+               {MOUSE_FLAG_MIDDLE_DOWN, MOUSE_FLAG_MIDDLE_UP, BUTTON_MIDDLE}};
+  for (const Case& c : cases) {
+    latch_mouse_event(c.down | MOUSE_FLAG_MOVE);
+    latch_mouse_event(c.up);
+    EXPECT_EQ(take_buttons(), c.bit);
+    EXPECT_EQ(take_buttons(), 0);
+  }
+  latch_mouse_event(MOUSE_FLAG_LEFT_DOWN);
+  latch_mouse_event(MOUSE_FLAG_RIGHT_DOWN);
+  EXPECT_EQ(take_buttons(), BUTTON_LEFT | BUTTON_RIGHT);
+  latch_mouse_event(MOUSE_FLAG_MOVE | MOUSE_FLAG_LEFT_UP | MOUSE_FLAG_MOVE_Z);
+  EXPECT_EQ(take_buttons(), 0);
+}
+
+TEST(Latch, EscapeAndMainEnterPressedBetweenPassesActOnce) {
+  constexpr int kRelease = 0x80;
+  latch_key_event(KEY_ENTER);
+  latch_key_event(KEY_ENTER | kRelease);
+  EXPECT_FALSE(take_escape());
+  EXPECT_TRUE(take_enter());
+  EXPECT_FALSE(take_enter());
+
+  latch_key_event(KEY_ESC);
+  latch_key_event(KEY_ESC | kRelease);
+  EXPECT_FALSE(take_enter());
+  EXPECT_TRUE(take_escape());
+  EXPECT_FALSE(take_escape());
+
+  for (int other : {KEY_ENTER_PAD, KEY_SPACE, KEY_A}) {
+    latch_key_event(other);
+    latch_key_event(other | kRelease);
+  }
+  EXPECT_FALSE(take_enter());
+  EXPECT_FALSE(take_escape());
+}
+
+TEST(Latch, HeldKeysAndButtonsStillReadAsDown) {
+  key[KEY_ENTER] = 1;
+  key[KEY_ESC] = 1;
+  EXPECT_TRUE(take_enter());
+  EXPECT_TRUE(take_enter());
+  EXPECT_TRUE(take_escape());
+  key[KEY_ENTER] = 0;
+  key[KEY_ESC] = 0;
+  mouse_b = BUTTON_RIGHT;
+  EXPECT_EQ(take_buttons(), BUTTON_RIGHT);
+  EXPECT_EQ(take_buttons(), BUTTON_RIGHT);
+  mouse_b = 0;
+}
+
+}  // namespace
