@@ -1,5 +1,9 @@
 #include "display.h"
 
+#ifdef ALLEGRO_WITH_XWINDOWS
+#include <xalleg.h>
+#endif
+
 namespace {
 
 // One colour channel of the palette sweep: it moves by one step per entry and
@@ -20,6 +24,18 @@ struct Channel {
     return static_cast<unsigned char>(value);
   }
 };
+
+// On X11 the library leaves a drawn picture in its output buffer until its
+// input thread next wakes, up to 10 ms later; push the finished picture now.
+void push_to_display() {
+#ifdef ALLEGRO_WITH_XWINDOWS
+  if (_xwin.display != nullptr) {
+    XLOCK();
+    XFlush(_xwin.display);
+    XUNLOCK();
+  }
+#endif
+}
 
 }  // namespace
 
@@ -56,6 +72,7 @@ void affiche(BITMAP* bitmap) {
   acquire_screen();
   blit(bitmap, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
   release_screen();
+  push_to_display();
 }
 
 void print_readout(BITMAP* bitmap, int column, int row, int colour) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,8 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PointerCase{799, 599, 14, 12}, PointerCase{121, 21, -1, -1},
                     PointerCase{120, 20, -2, -2}),
     [](const auto& info) {
-      const auto name = [](int v) { return (v < 0 ? "m" : "") + std::to_string(std::abs(v)); };
-      return "x" + name(info.param.px) + "_y" + name(info.param.py);
+      std::ostringstream name;
+      const auto part = [&](char axis, int v) { name << axis << (v < 0 ? "m" : "") << std::abs(v); };
+      part('x', info.param.px);
+      part('y', info.param.py);
+      return name.str();
     });
 
 TEST(PointerMapping, OriginFollowsTheScreenSize) {

@@ -62,7 +62,7 @@ class Run : public testing::Test {
     x_ = std::make_unique<XClient>(server->name());
     ASSERT_TRUE(x_->find_window(kWidth, kHeight, kStartTimeout)) << "no window";
     x_->wait_stable();
-    ASSERT_TRUE(settle_pointer()) << "the library never followed the pointer";
+    ASSERT_TRUE(x_->settle_pointer(kParkX, kParkY, kParkBox)) << "the library never followed the pointer";
     frame_ = x_->wait_stable();
   }
 
@@ -77,19 +77,6 @@ class Run : public testing::Test {
 
   void park() { x_->move(kParkX, kParkY); }
 
-  // The library centres its pointer at start-up and follows the real one
-  // exactly only after it has left the window and come back in. Outside, the
-  // library draws no pointer at all; parked, it must draw nothing outside
-  // the parking corner.
-  bool settle_pointer() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      x_->move(kWidth + 100, kHeight + 100);
-      const Frame outside = x_->wait_stable();
-      park();
-      if (compare(x_->wait_stable(), outside).count == 0) return true;
-    }
-    return false;
-  }
 
   const Palette& palette() { return generations_.at(generation_).palette; }
 

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdio>
@@ -84,7 +85,8 @@ XServer::XServer(int width, int height) {
   }
   close(fds[0]);
   if (number.find('\n') == std::string::npos) die("Xvfb did not start (is it installed?)");
-  name_ = ":" + number.substr(0, number.find('\n'));
+  name_ = ':';
+  name_ += number.substr(0, number.find('\n'));
 }
 
 XServer::~XServer() {
@@ -222,6 +224,25 @@ void XClient::tap(unsigned long keysym) {
   XSync(dpy_, False);
 }
 
+bool XClient::settle_pointer(int x, int y, int box) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    move(ww_ + 100, wh_ + 100);
+    const Frame outside = wait_stable();
+    move(x, y);
+    const Frame inside = wait_stable();
+    bool clean = true;
+    for (int py = 0; py < wh_ && clean; ++py) {
+      for (int px = 0; px < ww_ && clean; ++px) {
+        // The pointer's image starts a pixel above and left of its tip.
+        const bool under_pointer = px >= x - 2 && px < x + box && py >= y - 2 && py < y + box;
+        clean = under_pointer || inside.at(px, py) == outside.at(px, py);
+      }
+    }
+    if (clean) return true;
+  }
+  return false;
+}
+
 Frame XClient::grab() {
   XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), wx_, wy_, static_cast<unsigned>(ww_),
                           static_cast<unsigned>(wh_), AllPlanes, ZPixmap);
@@ -270,21 +291,6 @@ std::optional<Frame> XClient::wait_change(const Frame& before,
 
 namespace {
 
-std::uint32_t crc32(const unsigned char* data, size_t n, std::uint32_t crc = 0) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
 void put32(std::vector<unsigned char>& out, std::uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
 }
@@ -294,7 +300,7 @@ void chunk(std::ofstream& f, const char* type, const std::vector<unsigned char>&
   put32(c, static_cast<std::uint32_t>(body.size()));
   c.insert(c.end(), type, type + 4);
   c.insert(c.end(), body.begin(), body.end());
-  put32(c, crc32(c.data() + 4, c.size() - 4));
+  put32(c, static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(c.size() - 4))));
   f.write(reinterpret_cast<const char*>(c.data()), static_cast<std::streamsize>(c.size()));
 }
 
@@ -319,22 +325,10 @@ bool write_png(const Frame& frame, const std::string& path) {
                              static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)});
     }
   }
-  // A zlib stream of stored (uncompressed) deflate blocks.
-  std::vector<unsigned char> z = {0x78, 0x01};
-  std::uint32_t a = 1, b = 0;
-  for (unsigned char c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  for (size_t pos = 0; pos < raw.size(); pos += 65535) {
-    const size_t n = std::min<size_t>(65535, raw.size() - pos);
-    z.push_back(pos + n == raw.size() ? 1 : 0);
-    z.insert(z.end(), {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                       static_cast<unsigned char>(~n), static_cast<unsigned char>(~n >> 8)});
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos),
-             raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
-  }
-  put32(z, (b << 16) | a);
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<unsigned char> z(size);
+  if (compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
+  z.resize(size);
   chunk(f, "IDAT", z);
   chunk(f, "IEND", {});
   return static_cast<bool>(f);

@@ -84,6 +84,13 @@ class XClient {
   void key(unsigned long keysym, bool down);
   void tap(unsigned long keysym);  // press and release back to back
 
+  // The library centres its pointer at start-up and follows the real one
+  // exactly only after it has left the window and come back in. Outside, it
+  // draws no pointer at all. Moves out and in until the pointer, resting at
+  // (x, y), changes nothing but a box of about `box` pixels below and right of it;
+  // returns false if that never happens.
+  bool settle_pointer(int x, int y, int box);
+
   Frame grab();
   // Polls until the picture has not changed for `quiet`.
   Frame wait_stable(std::chrono::milliseconds quiet = 80ms, std::chrono::milliseconds timeout = 5s);

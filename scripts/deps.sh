@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs, from Debian's archive, whatever the build and the tests need and
+# is not there yet. Uses sudo when not run as root.
+set -euo pipefail
+
+packages=(
+  g++ cmake make pkg-config         # the build
+  liballegro4-dev                   # the graphics library
+  libgtest-dev libbenchmark-dev     # unit tests and benchmarks
+  xvfb xauth libx11-dev libxtst-dev # a private X server and injected input for end-to-end tests
+  zlib1g-dev                        # compressed screenshots
+  x11-utils                         # xmessage, which the library uses to show start-up errors
+  desktop-file-utils man-db         # checks of the installed desktop entry and manual page
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
