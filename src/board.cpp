@@ -10,7 +10,7 @@ namespace {
 constexpr int DRAW_HALF = RANDOM_DRAW_MAX / 2;  // 16383: draws above it make a live cell
 
 DrawSequence program_draws;
-std::function<int()> substitute;
+DrawSource substitute = nullptr;
 
 bool interior(int x, int y) {
   return x >= 1 && x <= BOARD_CELLS - 2 && y >= 1 && y <= BOARD_CELLS - 2;
@@ -27,8 +27,8 @@ int DrawSequence::next() {
 
 int random_draw() { return substitute ? substitute() : program_draws.next(); }
 
-void set_draw_source(std::function<int()> source) {
-  substitute = std::move(source);
+void set_draw_source(DrawSource source) {
+  substitute = source;
   if (!substitute) program_draws = DrawSequence{};
 }
 

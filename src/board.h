@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 constexpr int BOARD_CELLS = 10;      // cells per side
 constexpr int DEAD = 0;
@@ -56,5 +55,6 @@ class DrawSequence {
 int random_draw();
 
 // Replaces the program's draws with `source` (tests use this to feed known
-// values); an empty function restores the program's own sequence, afresh.
-void set_draw_source(std::function<int()> source);
+// values); nullptr restores the program's own sequence, afresh.
+using DrawSource = int (*)();
+void set_draw_source(DrawSource source);

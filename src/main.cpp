@@ -10,8 +10,8 @@
 #include <allegro.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "board.h"
 #include "display.h"
@@ -26,10 +26,11 @@ constexpr char NO_LIBRARY_MESSAGE[] =
 [[noreturn]] void fail(const char* reason) {
   // Leaving graphics mode may rewrite the library's error text, which is often
   // the reason given here, so keep a copy first.
-  const std::string message = reason;
+  char message[ALLEGRO_ERROR_SIZE];
+  std::snprintf(message, sizeof message, "%s", reason);
   set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
   // The text may come from the library: it is shown as it is, never as a format.
-  allegro_message("%s", message.c_str());
+  allegro_message("%s", message);
   allegro_exit();
   std::exit(EXIT_FAILURE_STATUS);
 }

@@ -122,7 +122,7 @@ TEST(Placement, MakesTheCellAliveInBothGridsOnlyOnTheBoard) {
 
 class Init : public testing::Test {
  protected:
-  void TearDown() override { set_draw_source({}); }
+  void TearDown() override { set_draw_source(nullptr); }
 };
 
 TEST_F(Init, AllLowDrawsGiveAnEmptyBoardEvenOverALiveOne) {
@@ -141,9 +141,12 @@ TEST_F(Init, AllHighDrawsGiveAFullBoard) {
 }
 
 TEST_F(Init, TakesOneDrawPerCellRowByRow) {
-  int taken = 0;
-  std::set<int> high = {0, 9, 10, 37, 73, 90, 99};
-  set_draw_source([&] { return high.count(taken++) ? RANDOM_DRAW_MAX : 0; });
+  static int taken;
+  taken = 0;
+  set_draw_source([] {
+    static const std::set<int> high = {0, 9, 10, 37, 73, 90, 99};
+    return high.count(taken++) ? RANDOM_DRAW_MAX : 0;
+  });
   init();
   EXPECT_EQ(taken, BOARD_CELLS * BOARD_CELLS);
   EXPECT_EQ(grid_of(MAT),
@@ -168,7 +171,7 @@ TEST(Draws, FixedStartFifteenBitsRoughlyEvenlySpread) {
 TEST(Draws, ProgramSequenceRestartsWhenTheSubstituteIsRemoved) {
   set_draw_source([] { return 7; });
   EXPECT_EQ(random_draw(), 7);
-  set_draw_source({});
+  set_draw_source(nullptr);
   DrawSequence fresh;
   for (int i = 0; i < 10; ++i) EXPECT_EQ(random_draw(), fresh.next());
 }

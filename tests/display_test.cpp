@@ -32,15 +32,15 @@ struct Bitmap {
 
 class Palette : public testing::Test {
  protected:
-  void TearDown() override { set_draw_source({}); }
+  void TearDown() override { set_draw_source(nullptr); }
   // Feeds the six draws in order and counts what is taken.
   void use_draws(std::vector<int> draws) {
     draws_ = std::move(draws);
     taken_ = 0;
-    set_draw_source([this] { return draws_.at(taken_++); });
+    set_draw_source([] { return draws_.at(taken_++); });
   }
-  std::vector<int> draws_;
-  std::size_t taken_ = 0;
+  static inline std::vector<int> draws_;
+  static inline std::size_t taken_ = 0;
   PALETTE pal{};
 };
 
@@ -85,7 +85,7 @@ TEST_F(Palette, StartAt62FallingTurnsAt0ThenAt63) {
 }
 
 TEST_F(Palette, EveryGeneratedPaletteSweepsByOneWithinRange) {
-  set_draw_source({});  // the program's own sequence
+  set_draw_source(nullptr);  // the program's own sequence
   for (int n = 0; n < 200; ++n) {
     degrade_variable(pal);
     ASSERT_EQ(pal[0].r | pal[0].g | pal[0].b, 0);
@@ -116,7 +116,7 @@ enum class Fill { kAllAlive, kAllDead, kRandom };
 class View : public testing::TestWithParam<Fill> {};
 
 TEST_P(View, EveryPixelMatchesTheBoard) {
-  set_draw_source({});
+  set_draw_source(nullptr);
   switch (GetParam()) {
     case Fill::kAllAlive:
       for (auto& row : MAT)

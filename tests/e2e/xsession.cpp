@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -55,7 +56,7 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
 
 // ---------------------------------------------------------------- XServer
 
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, const std::string& fbdir) {
   int fds[2];
   if (pipe(fds) != 0) die("pipe");
   pid_ = fork();
@@ -67,8 +68,11 @@ XServer::XServer(int width, int height) {
     dup2(devnull, STDERR_FILENO);
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen,
+                                     "-nolisten", "tcp", "-noreset"};
+    if (!fbdir.empty()) args.insert(args.end(), {"-fbdir", fbdir});
+    auto c_args = c_strings(args);
+    execvp("Xvfb", c_args.data());
     _exit(127);
   }
   close(fds[1]);
@@ -130,10 +134,12 @@ ExitResult Process::wait(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (!result_) {
     int status = 0;
-    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    rusage usage{};
+    const pid_t r = wait4(pid_, &status, WNOHANG, &usage);
     if (r == pid_) {
       ExitResult e;
       e.exited = true;
+      e.max_rss_kb = usage.ru_maxrss;
       if (WIFEXITED(status)) e.status = WEXITSTATUS(status);
       if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
       result_ = e;

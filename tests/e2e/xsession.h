@@ -20,7 +20,8 @@ using Clock = std::chrono::steady_clock;
 // A private X server on a free display, gone with the object.
 class XServer {
  public:
-  XServer(int width, int height);
+  // With `fbdir`, the server also keeps its framebuffer as a file there.
+  XServer(int width, int height, const std::string& fbdir = "");
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -35,6 +36,7 @@ struct ExitResult {
   bool exited = false;  // false: still running at the time-out
   int status = -1;      // exit status when it exited normally
   int signal = 0;       // the signal that ended it, if any
+  long max_rss_kb = 0;  // peak resident memory
 };
 
 // A child process with its own environment; killed if still running when the
@@ -50,6 +52,7 @@ class Process {
 
   ExitResult wait(std::chrono::milliseconds timeout);
   bool running();
+  int pid() const { return pid_; }
 
  private:
   int pid_ = -1;

@@ -1,0 +1,245 @@
+// What a user feels, for the program and for the floor side by side, in one
+// private X server: click-to-picture latency, start-to-picture time, peak
+// memory and the CPU an idle window costs. Program and floor take turns, so
+// the machine's noise falls on both alike; the figures that matter are the
+// ratios.
+//
+// Usage: e2e_bench PROGRAM FLOOR [CLICKS] [STARTS]
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "xsession.h"
+
+using namespace e2e;
+namespace fs = std::filesystem;
+using Ms = std::chrono::duration<double, std::milli>;
+
+namespace {
+
+// Xvfb's framebuffer, mapped from the file it keeps with -fbdir: reading it
+// does not queue behind the programs' own requests as XGetImage would.
+class Framebuffer {
+ public:
+  explicit Framebuffer(const fs::path& file) {
+    fd_ = open(file.c_str(), O_RDONLY);
+    struct stat st{};
+    if (fd_ < 0 || fstat(fd_, &st) != 0) throw std::runtime_error("no framebuffer file");
+    size_ = static_cast<size_t>(st.st_size);
+    base_ = static_cast<const unsigned char*>(mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0));
+    // An XWD file: a header of big-endian 32-bit fields, a colour map, pixels.
+    auto field = [&](int i) {
+      const unsigned char* p = base_ + 4 * i;
+      return static_cast<std::uint32_t>(p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+    };
+    const std::uint32_t header = field(0), ncolors = field(19);
+    stride_ = field(12);
+    if (field(11) != 32) throw std::runtime_error("framebuffer is not 32 bits per pixel");
+    pixels_ = base_ + header + ncolors * 12;
+  }
+  ~Framebuffer() {
+    munmap(const_cast<unsigned char*>(base_), size_);
+    close(fd_);
+  }
+  std::uint32_t at(int x, int y) const {
+    std::uint32_t v;
+    std::memcpy(&v, pixels_ + static_cast<size_t>(y) * stride_ + static_cast<size_t>(x) * 4, 4);
+    return v & 0xFFFFFFu;
+  }
+  // A copy of a rectangle, to compare against later.
+  std::vector<std::uint32_t> region(int x0, int y0, int w, int h) const {
+    std::vector<std::uint32_t> out;
+    out.reserve(static_cast<size_t>(w * h));
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) out.push_back(at(x, y));
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+  size_t size_ = 0;
+  std::uint32_t stride_ = 0;
+  const unsigned char* base_ = nullptr;
+  const unsigned char* pixels_ = nullptr;
+};
+
+struct Rect {
+  int x, y, w, h;
+};
+
+// The whole board drawn: one grid colour at its corners and inside, black
+// just outside it.
+bool complete_picture(const Framebuffer& fb) {
+  const std::uint32_t grid = fb.at(200, 100);
+  return grid != 0 && fb.at(600, 500) == grid && fb.at(600, 100) == grid &&
+         fb.at(200, 500) == grid && fb.at(440, 340) == grid && fb.at(199, 99) == 0 &&
+         fb.at(601, 501) == 0 && fb.at(10, 590) == 0;
+}
+
+struct Subject {
+  const char* name;
+  std::string path;
+  Rect changes;          // where a button press shows
+  int ax, ay, bx, by;    // two pointer positions to alternate between
+  std::vector<double> latencies, starts;
+  long rss_kb = 0;
+  double idle_cpu = 0;
+};
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+double cpu_seconds(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(f)), {});
+  std::istringstream in(s.substr(s.rfind(')') + 2));
+  std::string skip;
+  for (int i = 0; i < 11; ++i) in >> skip;  // fields 3 to 13
+  long utime = 0, stime = 0;
+  in >> utime >> stime;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Starts the subject and returns once its first complete picture shows.
+std::unique_ptr<Process> start(Subject& s, const XServer& server, const Framebuffer& fb, double* ms) {
+  const auto t0 = Clock::now();
+  auto p = std::make_unique<Process>(std::vector<std::string>{s.path},
+                                     std::map<std::string, std::string>{{"DISPLAY", server.name()}});
+  while (!complete_picture(fb)) {
+    if (Clock::now() - t0 > 10s) throw std::runtime_error(std::string(s.name) + " never drew");
+    std::this_thread::sleep_for(100us);
+  }
+  *ms = Ms(Clock::now() - t0).count();
+  return p;
+}
+
+void quit(Process& p, XClient& x) {
+  x.move(799, 599);
+  x.tap(XK_Escape);
+  p.wait(5s);
+}
+
+void wipe(XClient& x) {
+  // Nothing of the last window may remain for the next start to be timed.
+  x.move(900, 700);
+  std::this_thread::sleep_for(50ms);
+}
+
+// One held press: from the press (flushed) to the first read showing the change.
+double one_click(XClient& x, const Framebuffer& fb, const Rect& r, int button) {
+  const auto before = fb.region(r.x, r.y, r.w, r.h);
+  const auto t0 = Clock::now();
+  x.button(button, true);
+  while (fb.region(r.x, r.y, r.w, r.h) == before) {
+    if (Clock::now() - t0 > 2s) {
+      x.button(button, false);
+      throw std::runtime_error("a click never showed");
+    }
+  }
+  const double ms = Ms(Clock::now() - t0).count();
+  x.button(button, false);
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s PROGRAM FLOOR [CLICKS] [STARTS]\n", argv[0]);
+    return 2;
+  }
+  const int clicks = argc > 3 ? std::atoi(argv[3]) : 200;
+  const int starts = argc > 4 ? std::atoi(argv[4]) : 10;
+  try {
+    const fs::path dir = fs::temp_directory_path() / ("lifetoy-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    XServer server(1024, 768, dir.string());
+    Framebuffer fb(dir / "Xvfb_screen0");
+    XClient x(server.name());
+
+    // The program shows a press in its readout (alternating between two
+    // cells); the floor in the cells themselves (pointer kept off them).
+    Subject program{"program", argv[1], {10, 10, 72, 8}, 340, 300, 380, 300, {}, {}};
+    Subject floor{"floor", argv[2], {241, 141, 38, 38}, 700, 550, 710, 550, {}, {}};
+    Subject* both[] = {&program, &floor};
+
+    // Start-to-picture, alternating.
+    for (int i = 0; i < starts; ++i) {
+      for (Subject* s : both) {
+        wipe(x);
+        double ms = 0;
+        auto p = start(*s, server, fb, &ms);
+        s->starts.push_back(ms);
+        x.find_window(800, 600, 5s);
+        quit(*p, x);
+      }
+    }
+
+    // Latency, memory and idle CPU, one run of each subject at a time.
+    const int rounds = 4;
+    for (int round = 0; round < rounds; ++round) {
+      for (Subject* s : both) {
+        wipe(x);
+        double ms = 0;
+        auto p = start(*s, server, fb, &ms);
+        XClient cx(server.name());
+        cx.find_window(800, 600, 5s);
+        cx.wait_stable();
+        cx.settle_pointer(s->ax, s->ay, 16);
+        for (int i = 0; i < clicks / rounds; ++i) {
+          const bool a = i % 2 == 0;
+          cx.move(a ? s->bx : s->ax, a ? s->by : s->ay);
+          std::this_thread::sleep_for(30ms);  // let the move land before pressing
+          s->latencies.push_back(one_click(cx, fb, s->changes, 2));
+          std::this_thread::sleep_for(20ms);
+        }
+        if (round == 0) {
+          const double c0 = cpu_seconds(p->pid());
+          std::this_thread::sleep_for(10s);
+          s->idle_cpu = (cpu_seconds(p->pid()) - c0) / 10.0;
+        }
+        quit(*p, cx);
+        s->rss_kb = std::max(s->rss_kb, p->wait(0ms).max_rss_kb);
+      }
+    }
+    fs::remove_all(dir);
+
+    auto row = [&](const char* what, double a, double b, const char* unit) {
+      std::printf("| %-34s | %9.2f %-3s | %9.2f %-3s | %6.2f |\n", what, a, unit, b, unit, b > 0 ? a / b : 0.0);
+    };
+    std::printf("| %-34s | %13s | %13s | %6s |\n", "measure", "program", "floor", "ratio");
+    std::printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(15, '-').c_str(),
+                std::string(15, '-').c_str(), std::string(8, '-').c_str());
+    const auto L = [&](double p) { return std::pair{percentile(program.latencies, p), percentile(floor.latencies, p)}; };
+    char label[64];
+    std::snprintf(label, sizeof label, "click-to-picture median (%zu clicks)", program.latencies.size());
+    row(label, L(0.5).first, L(0.5).second, "ms");
+    row("click-to-picture 90th percentile", L(0.9).first, L(0.9).second, "ms");
+    row("click-to-picture 99th percentile", L(0.99).first, L(0.99).second, "ms");
+    row("click-to-picture max", L(1).first, L(1).second, "ms");
+    std::snprintf(label, sizeof label, "start-to-picture median (%zu starts)", program.starts.size());
+    row(label, percentile(program.starts, 0.5), percentile(floor.starts, 0.5), "ms");
+    row("peak resident memory", static_cast<double>(program.rss_kb) / 1024, static_cast<double>(floor.rss_kb) / 1024, "MiB");
+    row("CPU over 10 idle seconds", program.idle_cpu * 100, floor.idle_cpu * 100, "%");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
