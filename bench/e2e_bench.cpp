@@ -35,7 +35,7 @@ class Framebuffer {
  public:
   explicit Framebuffer(const fs::path& file) {
     fd_ = open(file.c_str(), O_RDONLY);
-    struct stat st{};
+    struct stat st {};
     if (fd_ < 0 || fstat(fd_, &st) != 0) throw std::runtime_error("no framebuffer file");
     size_ = static_cast<size_t>(st.st_size);
     base_ = static_cast<const unsigned char*>(mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0));
@@ -91,8 +91,8 @@ bool complete_picture(const Framebuffer& fb) {
 struct Subject {
   const char* name;
   std::string path;
-  Rect changes;          // where a button press shows
-  int ax, ay, bx, by;    // two pointer positions to alternate between
+  Rect changes;        // where a button press shows
+  int ax, ay, bx, by;  // two pointer positions to alternate between
   std::vector<double> latencies, starts;
   long rss_kb = 0;
   double idle_cpu = 0;
@@ -101,7 +101,8 @@ struct Subject {
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  const size_t i =
+      std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
   return v[i];
 }
 
@@ -117,10 +118,12 @@ double cpu_seconds(int pid) {
 }
 
 // Starts the subject and returns once its first complete picture shows.
-std::unique_ptr<Process> start(Subject& s, const XServer& server, const Framebuffer& fb, double* ms) {
+std::unique_ptr<Process> start(Subject& s, const XServer& server, const Framebuffer& fb,
+                               double* ms) {
   const auto t0 = Clock::now();
-  auto p = std::make_unique<Process>(std::vector<std::string>{s.path},
-                                     std::map<std::string, std::string>{{"DISPLAY", server.name()}});
+  auto p =
+      std::make_unique<Process>(std::vector<std::string>{s.path},
+                                std::map<std::string, std::string>{{"DISPLAY", server.name()}});
   while (!complete_picture(fb)) {
     if (Clock::now() - t0 > 10s) throw std::runtime_error(std::string(s.name) + " never drew");
     std::this_thread::sleep_for(100us);
@@ -221,21 +224,27 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
 
     auto row = [&](const char* what, double a, double b, const char* unit) {
-      std::printf("| %-34s | %9.2f %-3s | %9.2f %-3s | %6.2f |\n", what, a, unit, b, unit, b > 0 ? a / b : 0.0);
+      std::printf("| %-34s | %9.2f %-3s | %9.2f %-3s | %6.2f |\n", what, a, unit, b, unit,
+                  b > 0 ? a / b : 0.0);
     };
     std::printf("| %-34s | %13s | %13s | %6s |\n", "measure", "program", "floor", "ratio");
     std::printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(15, '-').c_str(),
                 std::string(15, '-').c_str(), std::string(8, '-').c_str());
-    const auto L = [&](double p) { return std::pair{percentile(program.latencies, p), percentile(floor.latencies, p)}; };
+    const auto L = [&](double p) {
+      return std::pair{percentile(program.latencies, p), percentile(floor.latencies, p)};
+    };
     char label[64];
-    std::snprintf(label, sizeof label, "click-to-picture median (%zu clicks)", program.latencies.size());
+    std::snprintf(label, sizeof label, "click-to-picture median (%zu clicks)",
+                  program.latencies.size());
     row(label, L(0.5).first, L(0.5).second, "ms");
     row("click-to-picture 90th percentile", L(0.9).first, L(0.9).second, "ms");
     row("click-to-picture 99th percentile", L(0.99).first, L(0.99).second, "ms");
     row("click-to-picture max", L(1).first, L(1).second, "ms");
-    std::snprintf(label, sizeof label, "start-to-picture median (%zu starts)", program.starts.size());
+    std::snprintf(label, sizeof label, "start-to-picture median (%zu starts)",
+                  program.starts.size());
     row(label, percentile(program.starts, 0.5), percentile(floor.starts, 0.5), "ms");
-    row("peak resident memory", static_cast<double>(program.rss_kb) / 1024, static_cast<double>(floor.rss_kb) / 1024, "MiB");
+    row("peak resident memory", static_cast<double>(program.rss_kb) / 1024,
+        static_cast<double>(floor.rss_kb) / 1024, "MiB");
     row("CPU over 10 idle seconds", program.idle_cpu * 100, floor.idle_cpu * 100, "%");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

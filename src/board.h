@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-constexpr int BOARD_CELLS = 10;      // cells per side
+constexpr int BOARD_CELLS = 10;  // cells per side
 constexpr int DEAD = 0;
 constexpr int ALIVE = 1;
 constexpr int RANDOM_DRAW_MAX = 32767;

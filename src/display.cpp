@@ -76,6 +76,6 @@ void affiche(BITMAP* bitmap) {
 }
 
 void print_readout(BITMAP* bitmap, int column, int row, int colour) {
-  textprintf_ex(bitmap, font, READOUT_X, READOUT_Y, colour, COLOUR_BACKGROUND, "x=%d,y=%d",
-                column, row);
+  textprintf_ex(bitmap, font, READOUT_X, READOUT_Y, colour, COLOUR_BACKGROUND, "x=%d,y=%d", column,
+                row);
 }

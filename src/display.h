@@ -14,8 +14,8 @@
 
 constexpr int SCREEN_WIDTH = 800;
 constexpr int SCREEN_HEIGHT = 600;
-constexpr int CELL_SIZE = 40;                           // grid pitch in pixels
-constexpr int BOARD_SIZE = BOARD_CELLS * CELL_SIZE;     // outer lines lie this far apart
+constexpr int CELL_SIZE = 40;                        // grid pitch in pixels
+constexpr int BOARD_SIZE = BOARD_CELLS * CELL_SIZE;  // outer lines lie this far apart
 
 constexpr int COLOUR_BACKGROUND = 0;
 constexpr int COLOUR_ALIVE = 150;

@@ -80,7 +80,8 @@ int main() {
   if (allegro_init() != 0) {
     // Without a display the library cannot start, and installing the keyboard
     // would then crash; its error text is often empty in that case.
-    allegro_message("%s", allegro_error[0] != '\0' ? allegro_error : NO_LIBRARY_MESSAGE);
+    // With no system driver the message goes to standard output: end the line.
+    allegro_message("%s\n", allegro_error[0] != '\0' ? allegro_error : NO_LIBRARY_MESSAGE);
     std::exit(EXIT_FAILURE_STATUS);
   }
   install_keyboard();

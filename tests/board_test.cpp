@@ -1,12 +1,12 @@
 // The automaton on its own: the local rule, the random fill and the draws.
+#include "board.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <set>
 #include <utility>
 #include <vector>
-
-#include "board.h"
 
 namespace {
 
@@ -35,10 +35,10 @@ void load(const Grid& g) {
 
 struct RuleCase {
   const char* name;
-  bool full;                   // base board: all alive or all dead
-  std::vector<Cell> before;    // cells flipped from the base before the click
+  bool full;                 // base board: all alive or all dead
+  std::vector<Cell> before;  // cells flipped from the base before the click
   Cell click;
-  std::vector<Cell> after;     // cells flipped from the base after the click
+  std::vector<Cell> after;  // cells flipped from the base after the click
 };
 
 // On a full board every interior cell has 8 live neighbours, so exactly the
@@ -58,7 +58,10 @@ const RuleCase kRuleCases[] = {
     {"below_board_changes_nothing", true, {}, {5, 10}, {}},
     {"far_outside_changes_nothing", true, {}, {-5, 12}, {}},
     {"lone_cell_dies", false, {{5, 5}}, {5, 5}, {}},
-    {"dead_cell_with_two_neighbours_lives", false, {{4, 5}, {6, 5}}, {5, 5},
+    {"dead_cell_with_two_neighbours_lives",
+     false,
+     {{4, 5}, {6, 5}},
+     {5, 5},
      // (5, 4) and (5, 6) also see both cells; (4, 5) and (6, 5) see none.
      {{5, 4}, {5, 5}, {5, 6}}},
     {"full_block_keeps_its_corners",
@@ -149,8 +152,7 @@ TEST_F(Init, TakesOneDrawPerCellRowByRow) {
   });
   init();
   EXPECT_EQ(taken, BOARD_CELLS * BOARD_CELLS);
-  EXPECT_EQ(grid_of(MAT),
-            board(false, {{0, 0}, {9, 0}, {0, 1}, {7, 3}, {3, 7}, {0, 9}, {9, 9}}));
+  EXPECT_EQ(grid_of(MAT), board(false, {{0, 0}, {9, 0}, {0, 1}, {7, 3}, {3, 7}, {0, 9}, {9, 9}}));
   EXPECT_EQ(grid_of(SAV), grid_of(MAT));
 }
 

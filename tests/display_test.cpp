@@ -1,4 +1,6 @@
 // The palette and the board view, drawn into memory bitmaps with no display.
+#include "display.h"
+
 #include <allegro.h>
 #include <gtest/gtest.h>
 
@@ -7,8 +9,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "display.h"
 
 namespace {
 
@@ -158,7 +158,8 @@ TEST(View, CellInteriorsAre39PixelsInsideAGridRing) {
   const int y0 = kOrigin.y + 3 * CELL_SIZE;
   int alive = 0;
   for (int y = y0 - 1; y <= y0 + CELL_SIZE + 1; ++y)
-    for (int x = x0 - 1; x <= x0 + CELL_SIZE + 1; ++x) alive += getpixel(b.bmp, x, y) == COLOUR_ALIVE;
+    for (int x = x0 - 1; x <= x0 + CELL_SIZE + 1; ++x)
+      alive += getpixel(b.bmp, x, y) == COLOUR_ALIVE;
   EXPECT_EQ(alive, 39 * 39);
   for (int k = 0; k <= CELL_SIZE; ++k) {
     EXPECT_EQ(getpixel(b.bmp, x0 + k, y0), COLOUR_GRID);
@@ -183,28 +184,30 @@ TEST_P(PointerMapping, TruncatesTowardZero) {
   EXPECT_EQ(cell.y, c.row) << "y=" << c.py;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, PointerMapping,
-    testing::Values(PointerCase{0, 0, -5, -2}, PointerCase{160, 60, -1, -1},
-                    PointerCase{161, 61, 0, 0}, PointerCase{200, 100, 0, 0},
-                    PointerCase{239, 139, 0, 0}, PointerCase{240, 140, 1, 1},
-                    PointerCase{279, 179, 1, 1}, PointerCase{560, 460, 9, 9},
-                    PointerCase{599, 499, 9, 9}, PointerCase{600, 500, 10, 10},
-                    PointerCase{799, 599, 14, 12}, PointerCase{121, 21, -1, -1},
-                    PointerCase{120, 20, -2, -2}),
-    [](const auto& info) {
-      std::ostringstream name;
-      const auto part = [&](char axis, int v) { name << axis << (v < 0 ? "m" : "") << std::abs(v); };
-      part('x', info.param.px);
-      part('y', info.param.py);
-      return name.str();
-    });
+INSTANTIATE_TEST_SUITE_P(Edges, PointerMapping,
+                         testing::Values(PointerCase{0, 0, -5, -2}, PointerCase{160, 60, -1, -1},
+                                         PointerCase{161, 61, 0, 0}, PointerCase{200, 100, 0, 0},
+                                         PointerCase{239, 139, 0, 0}, PointerCase{240, 140, 1, 1},
+                                         PointerCase{279, 179, 1, 1}, PointerCase{560, 460, 9, 9},
+                                         PointerCase{599, 499, 9, 9}, PointerCase{600, 500, 10, 10},
+                                         PointerCase{799, 599, 14, 12},
+                                         PointerCase{121, 21, -1, -1},
+                                         PointerCase{120, 20, -2, -2}),
+                         [](const auto& info) {
+                           std::ostringstream name;
+                           const auto part = [&](char axis, int v) {
+                             name << axis << (v < 0 ? "m" : "") << std::abs(v);
+                           };
+                           part('x', info.param.px);
+                           part('y', info.param.py);
+                           return name.str();
+                         });
 
 TEST(PointerMapping, OriginFollowsTheScreenSize) {
   EXPECT_EQ(board_origin(800, 600).x, 200);
   EXPECT_EQ(board_origin(800, 600).y, 100);
-  EXPECT_EQ(board_origin(401, 399).x, 0);   // 1 / 2
-  EXPECT_EQ(board_origin(399, 401).x, 0);   // -1 / 2 truncates to 0
+  EXPECT_EQ(board_origin(401, 399).x, 0);  // 1 / 2
+  EXPECT_EQ(board_origin(399, 401).x, 0);  // -1 / 2 truncates to 0
   EXPECT_EQ(board_origin(300, 0).y, -200);
 }
 

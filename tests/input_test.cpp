@@ -1,8 +1,8 @@
 // Presses that come and go between two passes of the main loop.
+#include "input.h"
+
 #include <allegro.h>
 #include <gtest/gtest.h>
-
-#include "input.h"
 
 namespace {
 

@@ -57,12 +57,14 @@ class Run : public testing::Test {
  protected:
   // Starts the program and waits for its first picture, pointer parked.
   void start() {
-    program_ = std::make_unique<Process>(std::vector<std::string>{LIFETOY_PROGRAM},
-                                         std::map<std::string, std::string>{{"DISPLAY", server->name()}});
+    program_ =
+        std::make_unique<Process>(std::vector<std::string>{LIFETOY_PROGRAM},
+                                  std::map<std::string, std::string>{{"DISPLAY", server->name()}});
     x_ = std::make_unique<XClient>(server->name());
     ASSERT_TRUE(x_->find_window(kWidth, kHeight, kStartTimeout)) << "no window";
     x_->wait_stable();
-    ASSERT_TRUE(x_->settle_pointer(kParkX, kParkY, kParkBox)) << "the library never followed the pointer";
+    ASSERT_TRUE(x_->settle_pointer(kParkX, kParkY, kParkBox))
+        << "the library never followed the pointer";
     frame_ = x_->wait_stable();
   }
 
@@ -76,7 +78,6 @@ class Run : public testing::Test {
   }
 
   void park() { x_->move(kParkX, kParkY); }
-
 
   const Palette& palette() { return generations_.at(generation_).palette; }
 
@@ -174,6 +175,14 @@ TEST_F(Run, EscapeEndsWithStatusZero) {
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.signal, 0);
+}
+
+TEST_F(Run, WindowCloseRequestIsLeftToTheLibraryWhichIgnoresIt) {
+  start();
+  x_->request_close();
+  std::this_thread::sleep_for(kNoChangeGrace);
+  EXPECT_TRUE(program_->running());
+  EXPECT_EQ(compare(x_->grab(), frame_).count, 0);
 }
 
 // ------------------------------------------------------------ right button
@@ -286,7 +295,9 @@ TEST_F(Run, QuickPressesAreNotLost) {
   readout_ = {};  // the last readout: worked out from the last cell placed
   for (int r = 9; r >= 0 && !readout_.shown; --r)
     for (int c = 9; c >= 0 && !readout_.shown; --c)
-      if (board[static_cast<size_t>(r)][static_cast<size_t>(c)] != generations_.at(0).board[static_cast<size_t>(r)][static_cast<size_t>(c)]) readout_ = {true, c, r};
+      if (board[static_cast<size_t>(r)][static_cast<size_t>(c)] !=
+          generations_.at(0).board[static_cast<size_t>(r)][static_cast<size_t>(c)])
+        readout_ = {true, c, r};
   park();
   frame_ = x_->wait_stable();
   EXPECT_EQ(shown(), board);
@@ -308,16 +319,26 @@ TEST_F(Run, RandomSessionKeepsShowingBoardPictures) {
     const int action = pick(6);
     x_->move(px, py);
     switch (action) {
-      case 0: x_->click(kLeft); break;
-      case 1: x_->click(kRight); break;
-      case 2: x_->click(kMiddle); break;
+      case 0:
+        x_->click(kLeft);
+        break;
+      case 1:
+        x_->click(kRight);
+        break;
+      case 2:
+        x_->click(kMiddle);
+        break;
       case 3:
         x_->button(kLeft, true);
         std::this_thread::sleep_for(30ms);
         x_->button(kLeft, false);
         break;
-      case 4: x_->tap(XK_Return); break;
-      case 5: x_->tap(XK_KP_Enter); break;
+      case 4:
+        x_->tap(XK_Return);
+        break;
+      case 5:
+        x_->tap(XK_KP_Enter);
+        break;
     }
     // Let the program see the input where it was given before moving away.
     std::this_thread::sleep_for(30ms);
@@ -327,8 +348,8 @@ TEST_F(Run, RandomSessionKeepsShowingBoardPictures) {
 
     // Whichever palette and readout the program may now show, the picture
     // must be an exact board picture for one of them.
-    const Readout candidates[] = {readout_, {true, cell_of(px, kOriginX), cell_of(py, kOriginY)},
-                                  {true, 14, 12}};
+    const Readout candidates[] = {
+        readout_, {true, cell_of(px, kOriginX), cell_of(py, kOriginY)}, {true, 14, 12}};
     bool ok = false;
     for (size_t g = generation_; g < generation_ + (action == 4 ? 3000 : 1) && !ok; ++g) {
       for (const Readout& r : candidates) {

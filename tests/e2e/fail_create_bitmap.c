@@ -4,9 +4,9 @@
 #include <allegro.h>
 #include <dlfcn.h>
 
-BITMAP *create_bitmap(int width, int height) {
-  static BITMAP *(*real)(int, int);
+BITMAP* create_bitmap(int width, int height) {
+  static BITMAP* (*real)(int, int);
   if (width >= 800 && height >= 600) return NULL;
-  if (!real) *(void **)&real = dlsym(RTLD_NEXT, "create_bitmap");
+  if (!real) *(void**)&real = dlsym(RTLD_NEXT, "create_bitmap");
   return real(width, height);
 }

@@ -33,7 +33,8 @@ Generation generate(DrawSequence& draws) {
     }
     g.palette[static_cast<size_t>(i)] = shown(rgb[0], rgb[1], rgb[2]);
   }
-  for (int i = 0; i < 100; ++i) g.board[static_cast<size_t>(i / 10)][static_cast<size_t>(i % 10)] = draws.next() >= 16384;
+  for (int i = 0; i < 100; ++i)
+    g.board[static_cast<size_t>(i / 10)][static_cast<size_t>(i % 10)] = draws.next() >= 16384;
   return g;
 }
 
@@ -50,7 +51,8 @@ std::vector<std::uint8_t> readout_mask(int column, int row, int* width) {
   *width = text_length(font, text);
   std::vector<std::uint8_t> mask(static_cast<size_t>(*width * 8));
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < *width; ++x) mask[static_cast<size_t>(y * *width + x)] = getpixel(bmp, x, y) == 1;
+    for (int x = 0; x < *width; ++x)
+      mask[static_cast<size_t>(y * *width + x)] = getpixel(bmp, x, y) == 1;
   destroy_bitmap(bmp);
   return mask;
 }
@@ -71,7 +73,8 @@ Board apply_rule(const Board& b, int x, int y) {
       if (r < 1 || r > 8 || c < 1 || c > 8) continue;
       int n = -b[static_cast<size_t>(r)][static_cast<size_t>(c)];
       for (int dr = -1; dr <= 1; ++dr)
-        for (int dc = -1; dc <= 1; ++dc) n += b[static_cast<size_t>(r + dr)][static_cast<size_t>(c + dc)];
+        for (int dc = -1; dc <= 1; ++dc)
+          n += b[static_cast<size_t>(r + dr)][static_cast<size_t>(c + dc)];
       out[static_cast<size_t>(r)][static_cast<size_t>(c)] = (n == 2 || n == 3);
     }
   }
@@ -94,7 +97,8 @@ std::vector<std::uint8_t> render(const Board& b, const Readout& r) {
     const auto mask = readout_mask(r.column, r.row, &w);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < w; ++x)
-        px[static_cast<size_t>((10 + y) * kWidth + 10 + x)] = mask[static_cast<size_t>(y * w + x)] ? 150 : 0;
+        px[static_cast<size_t>((10 + y) * kWidth + 10 + x)] =
+            mask[static_cast<size_t>(y * w + x)] ? 150 : 0;
   }
   return px;
 }
@@ -131,7 +135,8 @@ std::optional<Board> decode(const Frame& f, const Palette& p) {
   Board b{};
   for (int r = 0; r < 10; ++r) {
     for (int c = 0; c < 10; ++c) {
-      const std::uint32_t v = f.at(kOriginX + c * kPitch + kPitch / 2, kOriginY + r * kPitch + kPitch / 2);
+      const std::uint32_t v =
+          f.at(kOriginX + c * kPitch + kPitch / 2, kOriginY + r * kPitch + kPitch / 2);
       if (v != p[150] && v != p[0]) return std::nullopt;
       b[static_cast<size_t>(r)][static_cast<size_t>(c)] = v == p[150];
     }

@@ -1,7 +1,7 @@
 #include "xsession.h"
 
-#include <X11/extensions/XTest.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -68,8 +68,8 @@ XServer::XServer(int width, int height, const std::string& fbdir) {
     dup2(devnull, STDERR_FILENO);
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen,
-                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                     screen, "-nolisten",  "tcp", "-noreset"};
     if (!fbdir.empty()) args.insert(args.end(), {"-fbdir", fbdir});
     auto c_args = c_strings(args);
     execvp("Xvfb", c_args.data());
@@ -249,6 +249,18 @@ bool XClient::settle_pointer(int x, int y, int box) {
   return false;
 }
 
+void XClient::request_close() {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window_;
+  e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy_, window_, False, NoEventMask, &e);
+  XSync(dpy_, False);
+}
+
 Frame XClient::grab() {
   XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), wx_, wy_, static_cast<unsigned>(ww_),
                           static_cast<unsigned>(wh_), AllPlanes, ZPixmap);
@@ -283,8 +295,7 @@ Frame XClient::wait_stable(std::chrono::milliseconds quiet, std::chrono::millise
   die("the picture never settled");
 }
 
-std::optional<Frame> XClient::wait_change(const Frame& before,
-                                          std::chrono::milliseconds timeout) {
+std::optional<Frame> XClient::wait_change(const Frame& before, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (Clock::now() < deadline) {
     if (!(grab() == before)) return wait_stable();
@@ -333,7 +344,8 @@ bool write_png(const Frame& frame, const std::string& path) {
   }
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::vector<unsigned char> z(size);
-  if (compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
+  if (compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
+    return false;
   z.resize(size);
   chunk(f, "IDAT", z);
   chunk(f, "IEND", {});

@@ -94,6 +94,9 @@ class XClient {
   // returns false if that never happens.
   bool settle_pointer(int x, int y, int box);
 
+  // Asks the window to close, as a window manager's close button does.
+  void request_close();
+
   Frame grab();
   // Polls until the picture has not changed for `quiet`.
   Frame wait_stable(std::chrono::milliseconds quiet = 80ms, std::chrono::milliseconds timeout = 5s);
