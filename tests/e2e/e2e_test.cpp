@@ -219,10 +219,17 @@ TEST_F(Run, RightClickPlacesTheCellUnderThePointer) {
     board[static_cast<size_t>(r)][static_cast<size_t>(c)] = 1;
     EXPECT_EQ(shown(), board) << "after a right click on cell " << c << ", " << r;
   }
-  // Outside the board only the readout changes.
-  click(kOriginX - 41, cy(4), kRight);
-  EXPECT_EQ(readout_.column, -1);
-  EXPECT_EQ(shown(), board);
+  // Outside the board, on every side, only the readout changes.
+  const Target outside[] = {{kOriginX - 41, cy(4)},
+                            {kOriginX + 400, cy(5)},
+                            {cx(3), kOriginY - 41},
+                            {cx(2), kOriginY + 400}};
+  for (const Target& t : outside) {
+    click(t.px, t.py, kRight);
+    EXPECT_FALSE(readout_.column >= 0 && readout_.column <= 9 && readout_.row >= 0 &&
+                 readout_.row <= 9);
+    EXPECT_EQ(shown(), board) << "after a right click at " << t.px << ", " << t.py;
+  }
 }
 
 // ------------------------------------------------------------ left button
