@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -154,6 +155,9 @@ double one_click(XClient& x, const Framebuffer& fb, const Rect& r, int button) {
       x.button(button, false);
       throw std::runtime_error("a click never showed");
     }
+    // A short nap leaves the cores to the X server and the library's input
+    // thread, which a spinning reader would compete with on a small machine.
+    std::this_thread::sleep_for(100us);
   }
   const double ms = Ms(Clock::now() - t0).count();
   x.button(button, false);
@@ -179,7 +183,7 @@ int main(int argc, char** argv) {
     // The program shows a press in its readout (alternating between two
     // cells); the floor in the cells themselves (pointer kept off them).
     Subject program{"program", argv[1], {10, 10, 72, 8}, 340, 300, 380, 300, {}, {}};
-    Subject floor{"floor", argv[2], {241, 141, 38, 38}, 700, 550, 710, 550, {}, {}};
+    Subject floor{"floor", argv[2], {241, 141, 38, 38}, 704, 550, 712, 550, {}, {}};
     Subject* both[] = {&program, &floor};
 
     // Start-to-picture, alternating.
@@ -196,6 +200,8 @@ int main(int argc, char** argv) {
 
     // Latency, memory and idle CPU, one run of each subject at a time.
     const int rounds = 4;
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> jitter(0, 10000);
     for (int round = 0; round < rounds; ++round) {
       for (Subject* s : both) {
         wipe(x);
@@ -208,7 +214,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < clicks / rounds; ++i) {
           const bool a = i % 2 == 0;
           cx.move(a ? s->bx : s->ax, a ? s->by : s->ay);
-          std::this_thread::sleep_for(30ms);  // let the move land before pressing
+          // Let the move land before pressing. The random part keeps presses
+          // from locking to the phase of the library's 10 ms input wake,
+          // which a fixed cadence would do.
+          std::this_thread::sleep_for(30ms + std::chrono::microseconds(jitter(rng)));
           s->latencies.push_back(one_click(cx, fb, s->changes, 2));
           std::this_thread::sleep_for(20ms);
         }

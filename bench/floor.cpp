@@ -1,8 +1,10 @@
 // The floor: the least the library does for the same job when called
 // plainly. Same window, mode and palette, pointer shown; on every pass with a
 // button down it draws 100 filled and outlined cells into a memory bitmap and
-// presents it with a plain blit. The cells alternate between two colours from
-// one redraw to the next, so that every redraw shows. Escape quits.
+// presents it with a plain blit. So that a click shows, the cells' colour
+// tells which 8-pixel column the pointer is in, the way the program's
+// readout tells its cell: every redraw during one press draws the same
+// picture. Escape quits.
 #include <allegro.h>
 
 int main() {
@@ -20,9 +22,8 @@ int main() {
   }
   set_palette(palette);
 
-  int redraws = 0;
   auto redraw = [&] {
-    const int fill = (redraws++ % 2) ? 150 : 100;
+    const int fill = (mouse_x / 8) % 2 ? 150 : 100;
     for (int i = 0; i < 10; ++i) {
       for (int j = 0; j < 10; ++j) {
         const int x = 200 + 40 * j, y = 100 + 40 * i;

@@ -14,15 +14,27 @@ namespace {
 struct Library {
   BITMAP* buffer;
   BITMAP* fake_screen;
+  GFX_DRIVER fake_driver{};
   Library() {
     install_allegro(SYSTEM_NONE, &errno, std::atexit);
     buffer = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
     fake_screen = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
     clear_to_color(buffer, 0);
-    // affiche() presents on `screen`; with no display, a memory bitmap of the
-    // same size stands in for it.
+    // affiche() presents on `screen`: with no display, a memory bitmap of
+    // the same size stands in for it.
     screen = fake_screen;
+    fake_driver.w = SCREEN_WIDTH;
+    fake_driver.h = SCREEN_HEIGHT;
+    fake_driver.name = fake_driver.desc = fake_driver.ascii_name = "benchmark";
   }
+};
+
+// affiche() centres the board for SCREEN_W and SCREEN_H, which come from the
+// graphics driver: while this lives, a driver that only reports the window's
+// size stands in (nothing else of the library may use it meanwhile).
+struct WindowSize {
+  explicit WindowSize(Library& lib) { gfx_driver = &lib.fake_driver; }
+  ~WindowSize() { gfx_driver = nullptr; }
 };
 
 Library& library() {
@@ -82,6 +94,7 @@ BENCHMARK(BM_DrawBoardFloor_Memset);
 
 void BM_Affiche(benchmark::State& state) {
   Library& lib = library();
+  WindowSize size(lib);
   init();
   for (auto _ : state) {
     affiche(lib.buffer);
