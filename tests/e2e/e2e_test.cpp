@@ -190,28 +190,27 @@ TEST_F(Run, WindowCloseRequestIsLeftToTheLibraryWhichIgnoresIt) {
 TEST_F(Run, RightClickPlacesTheCellUnderThePointer) {
   start();
   Board board = shown();
-  // Dead cells to place: one inside, one reached from the strip left of the
-  // board (column 0) and one from the strip above it (row 0).
   struct Target {
     int px, py;
   };
-  std::vector<Target> targets;
-  auto first_dead = [&](auto pick) {
-    for (int i = 0; i < 10; ++i) {
-      const auto [c, r] = pick(i);
+  // The first dead cell along a line of cells from (c, r) by (dc, dr).
+  auto first_dead = [&](int c, int r, int dc, int dr) {
+    for (; c >= 0 && c < 10 && r >= 0 && r < 10; c += dc, r += dr) {
       if (!board[static_cast<size_t>(r)][static_cast<size_t>(c)]) return std::pair{c, r};
     }
     return std::pair{-1, -1};
   };
-  const auto [ic, ir] = first_dead([](int i) { return std::pair{1 + i % 8, 1 + (i * 3) % 8}; });
-  const auto [lc, lr] = first_dead([](int i) { return std::pair{0, i}; });
-  const auto [tc, tr] = first_dead([](int i) { return std::pair{i, 0}; });
-  ASSERT_GE(ic, 0);
-  ASSERT_GE(lr, 0) << "column 0 has no dead cell on the first board";
-  ASSERT_GE(tc, 0) << "row 0 has no dead cell on the first board";
-  (void)lc;
-  (void)tr;
-  targets = {{cx(ic), cy(ir)}, {kOriginX - 39, cy(lr)}, {cx(tc), kOriginY - 39}};
+  // One dead cell inside, one in column 0 clicked in the strip left of the
+  // board, one in row 0 clicked in the strip above it.
+  const auto inside = first_dead(1, 1, 1, 1);
+  const auto left = first_dead(0, 0, 0, 1);
+  const auto top = first_dead(0, 0, 1, 0);
+  ASSERT_GE(inside.first, 0) << "the first board's diagonal is all alive";
+  ASSERT_GE(left.first, 0) << "column 0 has no dead cell on the first board";
+  ASSERT_GE(top.first, 0) << "row 0 has no dead cell on the first board";
+  const Target targets[] = {{cx(inside.first), cy(inside.second)},
+                            {kOriginX - 39, cy(left.second)},
+                            {cx(top.first), kOriginY - 39}};
 
   for (const Target& t : targets) {
     click(t.px, t.py, kRight);
@@ -283,7 +282,7 @@ TEST_F(Run, MiddleClickUpdatesOnlyTheReadoutWhichOutlastsEnter) {
 
 // ------------------------------------------------------------ quick presses
 
-TEST_F(Run, QuickPressesAreNotLost) {
+TEST_F(Run, QuickClicksAreNotLost) {
   start();
   Board board = shown();
   int placed = 0;
@@ -295,20 +294,23 @@ TEST_F(Run, QuickPressesAreNotLost) {
       x_->click(kRight);  // press and release back to back
       ASSERT_TRUE(x_->wait_change(pointed, 2s)) << "quick click " << placed + 1 << " was lost";
       board[static_cast<size_t>(r)][static_cast<size_t>(c)] = 1;
+      readout_ = {true, c, r};
       ++placed;
     }
   }
   ASSERT_EQ(placed, 20);
-  readout_ = {};  // the last readout: worked out from the last cell placed
-  for (int r = 9; r >= 0 && !readout_.shown; --r)
-    for (int c = 9; c >= 0 && !readout_.shown; --c)
-      if (board[static_cast<size_t>(r)][static_cast<size_t>(c)] !=
-          generations_.at(0).board[static_cast<size_t>(r)][static_cast<size_t>(c)])
-        readout_ = {true, c, r};
   park();
   frame_ = x_->wait_stable();
   EXPECT_EQ(shown(), board);
+}
 
+TEST_F(Run, QuickKeyPressesAreNotLost) {
+  start();
+  for (int i = 1; i <= 20; ++i) {
+    const Frame before = x_->grab();
+    x_->tap(XK_Return);  // press and release back to back
+    ASSERT_TRUE(x_->wait_change(before, 2s)) << "quick Enter " << i << " was lost";
+  }
   x_->tap(XK_Escape);
   const ExitResult e = program_->wait(kExitTimeout);
   ASSERT_TRUE(e.exited) << "a quick Escape was lost";
