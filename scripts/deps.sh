@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake make pkg-config         # the build
+  g++ cmake make pkg-config git     # the build
+  clang-format                      # the formatting check
   liballegro4-dev                   # the graphics library
   libgtest-dev libbenchmark-dev     # unit tests and benchmarks
   xvfb xauth libx11-dev libxtst-dev # a private X server and injected input for end-to-end tests

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything (installing what is missing) and runs every test twice:
-# on the plain build, then on a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Fails when any test fails.
+# Checks the formatting, builds everything (installing what is missing) and
+# runs every test twice: on the plain build, then on a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Fails when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+
+echo "== formatting (.clang-format)"
+git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+echo "sources are formatted"
 
 jobs=$(nproc)
 run_suite() {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +63,8 @@ XServer::XServer(int width, int height, const std::string& fbdir) {
   pid_ = fork();
   if (pid_ < 0) die("fork");
   if (pid_ == 0) {
+    // The server goes with the test, however the test ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     const int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, STDOUT_FILENO);
@@ -115,8 +118,10 @@ Process::Process(const std::vector<std::string>& argv,
     const int in = open("/dev/null", O_RDONLY);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
-    // A new process group, so that whatever it starts goes with it.
+    // A new process group, so that whatever it starts goes with it; and a
+    // program left running (its loop keeps a core busy) goes with the test.
     setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     execve(c_args[0], c_args.data(), c_envs.data());
     _exit(127);
   }
