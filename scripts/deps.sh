@@ -12,6 +12,7 @@ packages=(
   zlib1g-dev                        # compressed screenshots
   x11-utils                         # xmessage, which the library uses to show start-up errors
   desktop-file-utils man-db         # checks of the installed desktop entry and manual page
+  dpkg-dev                          # the package's Depends, from the libraries it links
 )
 
 missing=()
