@@ -233,11 +233,11 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
 
     auto row = [&](const char* what, double a, double b, const char* unit) {
-      std::printf("| %-34s | %9.2f %-3s | %9.2f %-3s | %6.2f |\n", what, a, unit, b, unit,
+      std::printf("| %-36s | %9.2f %-3s | %9.2f %-3s | %6.2f |\n", what, a, unit, b, unit,
                   b > 0 ? a / b : 0.0);
     };
-    std::printf("| %-34s | %13s | %13s | %6s |\n", "measure", "program", "floor", "ratio");
-    std::printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(15, '-').c_str(),
+    std::printf("| %-36s | %13s | %13s | %6s |\n", "measure", "program", "floor", "ratio");
+    std::printf("|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(15, '-').c_str(),
                 std::string(15, '-').c_str(), std::string(8, '-').c_str());
     const auto L = [&](double p) {
       return std::pair{percentile(program.latencies, p), percentile(floor.latencies, p)};

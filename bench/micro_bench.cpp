@@ -3,8 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "board.h"
 #include "display.h"
@@ -131,6 +135,53 @@ void BM_PresentFloor_Blit(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentFloor_Blit);
 
+// Keeps the median time of each benchmark, in nanoseconds.
+class Medians : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        const std::string name = run.benchmark_name();
+        ns[name.substr(0, name.find("_median"))] = run.GetAdjustedRealTime();
+      }
+    }
+  }
+  std::map<std::string, double> ns;
+};
+
+// One table row: the program's figure, its floor's (if any) and the ratio,
+// in the layout of the end-to-end table so that the two read as one.
+void row(const char* what, double ns, double floor_ns = 0) {
+  const bool micro = ns < 10000;
+  const double scale = micro ? 1.0 : 1000.0;
+  const char* unit = micro ? "ns" : "us";
+  if (floor_ns > 0) {
+    std::printf("| %-36s | %9.2f %-3s | %9.2f %-3s | %6.2f |\n", what, ns / scale, unit,
+                floor_ns / scale, unit, ns / floor_ns);
+  } else {
+    std::printf("| %-36s | %9.2f %-3s | %13s | %6s |\n", what, ns / scale, unit, "", "");
+  }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Five repetitions of each, reported by their median, unless told otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=5";
+  args.push_back(reps.data());
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  Medians medians;
+  benchmark::RunSpecifiedBenchmarks(&medians);
+  auto& m = medians.ns;
+  row("calcul + copie (median of 5)", m["BM_CalculCopie"]);
+  row("init (median of 5)", m["BM_Init"]);
+  row("degrade_variable (median of 5)", m["BM_DegradeVariable"]);
+  row("board drawn / memset 401 x 401", m["BM_DrawBoard"], m["BM_DrawBoardFloor_Memset"]);
+  row("affiche / same library calls bare", m["BM_Affiche"], m["BM_AfficheFloor_BareCalls"]);
+  row("  presentation floor: a bare blit", m["BM_PresentFloor_Blit"]);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -9,12 +9,7 @@ bash scripts/deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench --target lifetoy floor e2e_bench micro_bench -j"$(nproc)" >/dev/null
 
-echo "## End to end (program and floor take turns in one X server)"
-echo
+# One table: what a user feels (program and floor take turns in one X
+# server), then the program's own work beside its floor.
 ./build-bench/bench/e2e_bench ./build-bench/lifetoy ./build-bench/bench/floor "${1:-200}" "${2:-10}"
-echo
-echo "## The program's own work"
-echo
-./build-bench/bench/micro_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_format=console 2>/dev/null | grep -E '_median|^Benchmark|^-' |
-  sed -E 's/_median//'
+./build-bench/bench/micro_bench

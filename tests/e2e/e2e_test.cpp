@@ -112,6 +112,20 @@ class Run : public testing::Test {
     return b;
   }
 
+  // Whether `f` shows, exactly, with the current readout, the palette and
+  // board of a generation after the current one. Enter is level-triggered,
+  // so one press may regenerate any number of times.
+  bool shows_a_later_generation(const Frame& f) {
+    for (size_t k = generation_ + 1; k < generation_ + 5000; ++k) {
+      const Generation& g = generations_.at(k);
+      if (compare(f, to_frame(render(g.board, readout_), g.palette)).count == 0) {
+        generation_ = k;
+        return true;
+      }
+    }
+    return false;
+  }
+
   // The screen position of the centre of cell (column, row).
   static int cx(int column) { return kOriginX + column * kPitch + kPitch / 2; }
   static int cy(int row) { return kOriginY + row * kPitch + kPitch / 2; }
@@ -159,12 +173,8 @@ TEST_F(Run, EnterShowsALaterGenerationAndKeypadEnterNothing) {
   x_->tap(XK_Return);
   const auto after = x_->wait_change(before);
   ASSERT_TRUE(after) << "Enter changed nothing";
-  bool found = false;
-  for (size_t k = 1; k < 5000 && !found; ++k) {
-    const Generation& g = generations_.at(k);
-    found = compare(*after, to_frame(render(g.board, {}), g.palette)).count == 0;
-  }
-  EXPECT_TRUE(found) << "the picture after Enter is no generation the program can make";
+  EXPECT_TRUE(shows_a_later_generation(*after))
+      << "the picture after Enter is no generation the program can make";
 }
 
 TEST_F(Run, EscapeEndsWithStatusZero) {
@@ -272,12 +282,8 @@ TEST_F(Run, MiddleClickUpdatesOnlyTheReadoutWhichOutlastsEnter) {
   x_->tap(XK_Return);
   const auto after = x_->wait_change(before);
   ASSERT_TRUE(after);
-  bool found = false;
-  for (size_t k = 1; k < 5000 && !found; ++k) {
-    const Generation& g = generations_.at(k);
-    found = compare(*after, to_frame(render(g.board, readout_), g.palette)).count == 0;
-  }
-  EXPECT_TRUE(found) << "after Enter the readout or the board is not as expected";
+  EXPECT_TRUE(shows_a_later_generation(*after))
+      << "after Enter the readout or the board is not as expected";
 }
 
 // ------------------------------------------------------------ quick presses
