@@ -1,5 +1,6 @@
 #include "board.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::int32_t MAT[BOARD_CELLS][BOARD_CELLS];
@@ -11,10 +12,6 @@ constexpr int DRAW_HALF = RANDOM_DRAW_MAX / 2;  // 16383: draws above it make a 
 
 DrawSequence program_draws;
 DrawSource substitute = nullptr;
-
-bool interior(int x, int y) {
-  return x >= 1 && x <= BOARD_CELLS - 2 && y >= 1 && y <= BOARD_CELLS - 2;
-}
 
 }  // namespace
 
@@ -51,9 +48,12 @@ int compte(int x, int y) {
 }
 
 void calcul(int x, int y) {
-  for (int i = y - 1; i <= y + 1; ++i) {
-    for (int j = x - 1; j <= x + 1; ++j) {
-      if (!interior(j, i)) continue;
+  // Only the interior cells of the block (rows and columns 1 to 8) are
+  // visited; the bounds are clamped before any arithmetic, so coordinates far
+  // off the board cannot overflow.
+  constexpr int first = 1, last = BOARD_CELLS - 2;
+  for (int i = std::max(y, first + 1) - 1; i <= std::min(y, last - 1) + 1; ++i) {
+    for (int j = std::max(x, first + 1) - 1; j <= std::min(x, last - 1) + 1; ++j) {
       const int n = compte(j, i);
       // The new state depends on the count alone: a dead cell with two live
       // neighbours comes alive just as one with three does.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -57,6 +58,8 @@ const RuleCase kRuleCases[] = {
     {"above_board_changes_nothing", true, {}, {5, -1}, {}},
     {"below_board_changes_nothing", true, {}, {5, 10}, {}},
     {"far_outside_changes_nothing", true, {}, {-5, 12}, {}},
+    {"extreme_coordinates_change_nothing", true, {}, {INT_MIN, INT_MAX}, {}},
+    {"extreme_column_changes_nothing", true, {}, {INT_MAX, 5}, {}},
     {"lone_cell_dies", false, {{5, 5}}, {5, 5}, {}},
     {"dead_cell_with_two_neighbours_lives",
      false,
