@@ -82,9 +82,9 @@ class Run : public testing::Test {
   const Palette& palette() { return generations_.at(generation_).palette; }
 
   // Presses `button` quickly over window pixel (px, py), waits for the
-  // picture to change, then parks the pointer and returns the settled
-  // picture. Fails when nothing changed.
-  Frame click(int px, int py, int button) {
+  // picture to change, then parks the pointer and keeps the settled picture
+  // in frame_. Fails when nothing changed.
+  void click(int px, int py, int button) {
     x_->move(px, py);
     const Frame pointed = x_->wait_stable();
     x_->click(button);
@@ -93,7 +93,6 @@ class Run : public testing::Test {
     readout_ = {true, cell_of(px, kOriginX), cell_of(py, kOriginY)};
     park();
     frame_ = x_->wait_stable();
-    return frame_;
   }
 
   // The board now shown; fails the test when the picture is not exactly a

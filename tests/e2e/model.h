@@ -73,7 +73,8 @@ Difference compare(const Frame& a, const Frame& b);
 // picture ambiguous.
 std::optional<Board> decode(const Frame& f, const Palette& p);
 
-// The exact picture for `p`, the board it shows and `r`, or nothing.
+// Whether `f` is exactly the picture of some board with palette `p` and
+// readout `r`; that board goes to `*shown`.
 bool is_board_picture(const Frame& f, const Palette& p, const Readout& r, Board* shown = nullptr);
 
 std::string to_string(const Board& b);
