@@ -80,15 +80,6 @@ struct Rect {
   int x, y, w, h;
 };
 
-// The whole board drawn: one grid colour at its corners and inside, black
-// just outside it.
-bool complete_picture(const Framebuffer& fb) {
-  const std::uint32_t grid = fb.at(200, 100);
-  return grid != 0 && fb.at(600, 500) == grid && fb.at(600, 100) == grid &&
-         fb.at(200, 500) == grid && fb.at(440, 340) == grid && fb.at(199, 99) == 0 &&
-         fb.at(601, 501) == 0 && fb.at(10, 590) == 0;
-}
-
 struct Subject {
   const char* name;
   std::string path;
@@ -125,7 +116,7 @@ std::unique_ptr<Process> start(Subject& s, const XServer& server, const Framebuf
   auto p =
       std::make_unique<Process>(std::vector<std::string>{s.path},
                                 std::map<std::string, std::string>{{"DISPLAY", server.name()}});
-  while (!complete_picture(fb)) {
+  while (!shows_whole_board([&](int x, int y) { return fb.at(x, y); })) {
     if (Clock::now() - t0 > 10s) throw std::runtime_error(std::string(s.name) + " never drew");
     std::this_thread::sleep_for(100us);
   }
@@ -210,7 +201,9 @@ int main(int argc, char** argv) {
         XClient cx(server.name());
         cx.find_window(800, 600, 5s);
         cx.wait_stable();
-        cx.settle_pointer(s->ax, s->ay, 16);
+        if (!cx.settle_pointer(s->ax, s->ay, 16)) {
+          throw std::runtime_error(std::string(s->name) + ": the pointer did not settle");
+        }
         for (int i = 0; i < clicks / rounds; ++i) {
           const bool a = i % 2 == 0;
           cx.move(a ? s->bx : s->ax, a ? s->by : s->ay);

@@ -1,7 +1,6 @@
 // Starts the program in a private X server, waits for its first picture and
 // writes it as a PNG: screenshot PROGRAM OUTPUT.png [X Y]
-// Fails unless the picture shows a board: grid lines in one colour at the
-// board's corners and centre, black just outside it.
+// Fails unless the picture shows a whole board.
 // With X Y, the pointer rests there (window coordinates) when the picture is
 // taken; by default it rests in the bottom-right corner.
 #include <cstdio>
@@ -28,9 +27,7 @@ int main(int argc, char** argv) {
     x.wait_stable();
     if (!x.settle_pointer(px, py, 16)) std::fprintf(stderr, "the pointer did not settle\n");
     const e2e::Frame f = x.wait_stable();
-    const std::uint32_t grid = f.at(200, 100);
-    const bool board = grid != 0 && f.at(600, 500) == grid && f.at(440, 340) == grid &&
-                       f.at(600, 100) == grid && f.at(199, 99) == 0 && f.at(601, 501) == 0;
+    const bool board = e2e::shows_whole_board([&](int px, int py) { return f.at(px, py); });
     if (!board) std::fprintf(stderr, "the picture shows no board\n");
     if (!e2e::write_png(f, argv[2])) {
       std::fprintf(stderr, "cannot write %s\n", argv[2]);

@@ -12,7 +12,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>

@@ -68,6 +68,18 @@ struct Frame {
   bool operator==(const Frame&) const = default;
 };
 
+// Whether a picture read through `at(x, y)` (0xRRGGBB) shows a whole board
+// drawn in the 800 x 600 window: one grid colour at the board's corners and
+// inside it, black just outside it and in the bottom-left corner of the
+// window (while the mode is set, the library briefly fills the window with
+// one colour).
+template <class PixelAt>
+bool shows_whole_board(const PixelAt& at) {
+  const std::uint32_t grid = at(200, 100);
+  return grid != 0 && at(600, 500) == grid && at(600, 100) == grid && at(200, 500) == grid &&
+         at(440, 340) == grid && at(199, 99) == 0 && at(601, 501) == 0 && at(10, 590) == 0;
+}
+
 // A client connection that drives the pointer and keyboard and reads pixels.
 class XClient {
  public:
