@@ -1,10 +1,11 @@
 // What a user feels, for the program and for the floor side by side, in one
-// private X server: click-to-picture latency, start-to-picture time, peak
-// memory and the CPU an idle window costs. Program and floor take turns, so
+// private X server: click-to-picture and Enter-to-picture latency, the time
+// from Escape until the window is gone, start-to-picture time, peak memory
+// and the CPU an idle window costs. Program and floor take turns, so
 // the machine's noise falls on both alike; the figures that matter are the
 // ratios.
 //
-// Usage: e2e_bench PROGRAM FLOOR [CLICKS] [STARTS]
+// Usage: e2e_bench PROGRAM FLOOR [CLICKS] [STARTS] [ENTERS]
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -80,12 +81,16 @@ struct Rect {
   int x, y, w, h;
 };
 
+// Where Enter shows, for both: the board's top row of cells with its grid
+// lines, whose colours change with a new palette.
+constexpr Rect kBoardRow{200, 100, 401, 41};
+
 struct Subject {
   const char* name;
   std::string path;
   Rect changes;        // where a button press shows
   int ax, ay, bx, by;  // two pointer positions to alternate between
-  std::vector<double> latencies, starts;
+  std::vector<double> latencies, enters, escapes, starts;
   long rss_kb = 0;
   double idle_cpu = 0;
 };
@@ -124,10 +129,21 @@ std::unique_ptr<Process> start(Subject& s, const XServer& server, const Framebuf
   return p;
 }
 
-void quit(Process& p, XClient& x) {
+// Escape, timed from the press (flushed) until the window is unmapped or
+// destroyed.
+double quit(Process& p, XClient& x) {
   x.move(799, 599);
-  x.tap(XK_Escape);
+  std::this_thread::sleep_for(20ms);
+  const auto t0 = Clock::now();
+  x.key(XK_Escape, true);
+  while (!x.window_gone()) {
+    if (Clock::now() - t0 > 5s) throw std::runtime_error("Escape never closed the window");
+    std::this_thread::sleep_for(100us);
+  }
+  const double ms = Ms(Clock::now() - t0).count();
+  x.key(XK_Escape, false);
   p.wait(5s);
+  return ms;
 }
 
 void wipe(XClient& x) {
@@ -136,22 +152,24 @@ void wipe(XClient& x) {
   std::this_thread::sleep_for(50ms);
 }
 
-// One held press: from the press (flushed) to the first read showing the change.
-double one_click(XClient& x, const Framebuffer& fb, const Rect& r, int button) {
+// One held press: from the press (flushed) to the first read showing a
+// change in `r`, then the release.
+template <class Press>
+double one_press(const Framebuffer& fb, const Rect& r, const Press& press, const char* what) {
   const auto before = fb.region(r.x, r.y, r.w, r.h);
   const auto t0 = Clock::now();
-  x.button(button, true);
+  press(true);
   while (fb.region(r.x, r.y, r.w, r.h) == before) {
     if (Clock::now() - t0 > 2s) {
-      x.button(button, false);
-      throw std::runtime_error("a click never showed");
+      press(false);
+      throw std::runtime_error(std::string(what) + " never showed");
     }
     // A short nap leaves the cores to the X server and the library's input
     // thread, which a spinning reader would compete with on a small machine.
     std::this_thread::sleep_for(100us);
   }
   const double ms = Ms(Clock::now() - t0).count();
-  x.button(button, false);
+  press(false);
   return ms;
 }
 
@@ -164,6 +182,7 @@ int main(int argc, char** argv) {
   }
   const int clicks = argc > 3 ? std::atoi(argv[3]) : 200;
   const int starts = argc > 4 ? std::atoi(argv[4]) : 10;
+  const int enters = argc > 5 ? std::atoi(argv[5]) : 100;
   try {
     const fs::path dir = fs::temp_directory_path() / ("lifetoy-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -173,8 +192,8 @@ int main(int argc, char** argv) {
 
     // The program shows a press in its readout (alternating between two
     // cells); the floor in the cells themselves (pointer kept off them).
-    Subject program{"program", argv[1], {10, 10, 72, 8}, 340, 300, 380, 300, {}, {}};
-    Subject floor{"floor", argv[2], {241, 141, 38, 38}, 704, 550, 712, 550, {}, {}};
+    Subject program{"program", argv[1], {10, 10, 72, 8}, 340, 300, 380, 300, {}, {}, {}, {}};
+    Subject floor{"floor", argv[2], {241, 141, 38, 38}, 704, 550, 712, 550, {}, {}, {}, {}};
     Subject* both[] = {&program, &floor};
 
     // Start-to-picture, alternating.
@@ -185,7 +204,7 @@ int main(int argc, char** argv) {
         auto p = start(*s, server, fb, &ms);
         s->starts.push_back(ms);
         x.find_window(800, 600, 5s);
-        quit(*p, x);
+        s->escapes.push_back(quit(*p, x));
       }
     }
 
@@ -211,15 +230,23 @@ int main(int argc, char** argv) {
           // from locking to the phase of the library's 10 ms input wake,
           // which a fixed cadence would do.
           std::this_thread::sleep_for(30ms + std::chrono::microseconds(jitter(rng)));
-          s->latencies.push_back(one_click(cx, fb, s->changes, 2));
+          s->latencies.push_back(one_press(
+              fb, s->changes, [&](bool down) { cx.button(2, down); }, "a click"));
           std::this_thread::sleep_for(20ms);
+        }
+        for (int i = 0; i < enters / rounds; ++i) {
+          // Random phases again, and time for the picture to settle after
+          // the last press (Enter acts on every pass while held).
+          std::this_thread::sleep_for(30ms + std::chrono::microseconds(jitter(rng)));
+          s->enters.push_back(one_press(
+              fb, kBoardRow, [&](bool down) { cx.key(XK_Return, down); }, "an Enter"));
         }
         if (round == 0) {
           const double c0 = cpu_seconds(p->pid());
           std::this_thread::sleep_for(10s);
           s->idle_cpu = (cpu_seconds(p->pid()) - c0) / 10.0;
         }
-        quit(*p, cx);
+        s->escapes.push_back(quit(*p, cx));
         s->rss_kb = std::max(s->rss_kb, p->wait(0ms).max_rss_kb);
       }
     }
@@ -242,6 +269,18 @@ int main(int argc, char** argv) {
     row("click-to-picture 90th percentile", L(0.9).first, L(0.9).second, "ms");
     row("click-to-picture 99th percentile", L(0.99).first, L(0.99).second, "ms");
     row("click-to-picture max", L(1).first, L(1).second, "ms");
+    const auto E = [&](double p) {
+      return std::pair{percentile(program.enters, p), percentile(floor.enters, p)};
+    };
+    std::snprintf(label, sizeof label, "Enter-to-picture median (%zu presses)",
+                  program.enters.size());
+    row(label, E(0.5).first, E(0.5).second, "ms");
+    row("Enter-to-picture 90th percentile", E(0.9).first, E(0.9).second, "ms");
+    row("Enter-to-picture 99th percentile", E(0.99).first, E(0.99).second, "ms");
+    row("Enter-to-picture max", E(1).first, E(1).second, "ms");
+    std::snprintf(label, sizeof label, "Escape-to-window-gone median (%zu)",
+                  program.escapes.size());
+    row(label, percentile(program.escapes, 0.5), percentile(floor.escapes, 0.5), "ms");
     std::snprintf(label, sizeof label, "start-to-picture median (%zu starts)",
                   program.starts.size());
     row(label, percentile(program.starts, 0.5), percentile(floor.starts, 0.5), "ms");

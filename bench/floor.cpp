@@ -4,7 +4,8 @@
 // presents it with a plain blit. So that a click shows, the cells' colour
 // tells which 8-pixel column the pointer is in, the way the program's
 // readout tells its cell: every redraw during one press draws the same
-// picture. Escape quits.
+// picture. Enter installs the other of two fixed palettes with a plain
+// set_palette() and redraws, the least a new palette costs. Escape quits.
 #include <allegro.h>
 
 int main() {
@@ -16,11 +17,14 @@ int main() {
   if (!buffer) return 1;
   clear_to_color(buffer, 0);
 
-  PALETTE palette;
+  PALETTE palettes[2];
   for (int i = 0; i < PAL_SIZE; ++i) {
-    palette[i].r = palette[i].g = palette[i].b = static_cast<unsigned char>(i / 4);
+    palettes[0][i].r = palettes[0][i].g = palettes[0][i].b = static_cast<unsigned char>(i / 4);
+    palettes[1][i].r = palettes[1][i].b = 0;
+    palettes[1][i].g = static_cast<unsigned char>(63 - i / 4);
   }
-  set_palette(palette);
+  int shown = 0;
+  set_palette(palettes[shown]);
 
   auto redraw = [&] {
     const int fill = (mouse_x / 8) % 2 ? 150 : 100;
@@ -36,6 +40,11 @@ int main() {
   redraw();
   show_mouse(screen);
   while (!key[KEY_ESC]) {
+    if (key[KEY_ENTER]) {
+      shown = 1 - shown;
+      set_palette(palettes[shown]);
+      redraw();
+    }
     if (mouse_b) redraw();
   }
   return 0;

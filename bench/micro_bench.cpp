@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
-#include "display.h"
+#include "board/board.h"
+#include "display/display.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 # Builds the program, the floor and the benchmarks (installing what is
 # missing), then prints one table: what a user feels, program beside floor,
 # then the program's own work beside its floor.
-# Usage: bench.sh [CLICKS] [STARTS]   (defaults: 200 clicks, 10 starts)
+# Usage: bench.sh [CLICKS] [STARTS] [ENTERS]   (defaults: 200 clicks, 10 starts, 100 Enters)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -11,5 +11,5 @@ cmake --build build-bench --target lifetoy floor e2e_bench micro_bench -j"$(npro
 
 # One table: what a user feels (program and floor take turns in one X
 # server), then the program's own work beside its floor.
-./build-bench/bench/e2e_bench ./build-bench/lifetoy ./build-bench/bench/floor "${1:-200}" "${2:-10}"
+./build-bench/bench/e2e_bench ./build-bench/lifetoy ./build-bench/bench/floor "${1:-200}" "${2:-10}" "${3:-100}"
 ./build-bench/bench/micro_bench

@@ -12,7 +12,10 @@ packages=(
   zlib1g-dev                        # compressed screenshots
   x11-utils                         # xmessage, which the library uses to show start-up errors
   desktop-file-utils man-db         # checks of the installed desktop entry and manual page
-  dpkg-dev                          # the package's Depends, from the libraries it links
+  appstream                         # checks of the software-centre metadata
+  dpkg-dev lintian                  # the package's Depends and hardening flags; its checks
+  g++-mingw-w64-x86-64 zip patch    # the Windows build and its zip
+  wine wine64                       # running the Windows build in the end-to-end tests
 )
 
 missing=()

@@ -9,13 +9,14 @@
 
 #include <allegro.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
-#include "board.h"
-#include "display.h"
-#include "input.h"
+#include "board/board.h"
+#include "display/display.h"
+#include "display/platform.h"
+#include "input/input.h"
+#include "input/platform.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ void run_mouse_commands(BITMAP* buffer, MouseCommands& state) {
 
 int main() {
   // Initialise.
+  set_window_identity();
   if (allegro_init() != 0) {
     // Without a display the library cannot start, and installing the keyboard
     // would then crash; its error text is often empty in that case.
@@ -100,9 +102,11 @@ int main() {
   affiche(buffer);  // the pointer is not shown yet, so nothing to hide
   show_mouse(screen);
 
-  // Loop.
+  // Loop: unthrottled, as fast as input can arrive.
   MouseCommands mouse;
-  while (!take_escape()) {
+  for (;;) {
+    pump_input();
+    if (take_escape()) break;
     if (take_enter()) {
       regenerate(palette);
       redraw(buffer);

@@ -1,5 +1,5 @@
 // The automaton on its own: the local rule, the random fill and the draws.
-#include "board.h"
+#include "board/board.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The palette and the board view, drawn into memory bitmaps with no display.
-#include "display.h"
+#include "display/display.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -146,7 +146,18 @@ TEST_P(View, EveryPixelMatchesTheBoard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, View,
-                         testing::Values(Fill::kAllAlive, Fill::kAllDead, Fill::kRandom));
+                         testing::Values(Fill::kAllAlive, Fill::kAllDead, Fill::kRandom),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Fill::kAllAlive:
+                               return "all_alive";
+                             case Fill::kAllDead:
+                               return "all_dead";
+                             case Fill::kRandom:
+                               break;
+                           }
+                           return "random";
+                         });
 
 TEST(View, CellInteriorsAre39PixelsInsideAGridRing) {
   for (auto& row : MAT)

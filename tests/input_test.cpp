@@ -1,5 +1,5 @@
 // Presses that come and go between two passes of the main loop.
-#include "input.h"
+#include "input/input.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

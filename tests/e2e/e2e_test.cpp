@@ -186,6 +186,48 @@ TEST_F(Run, EscapeEndsWithStatusZero) {
   EXPECT_EQ(r.signal, 0);
 }
 
+// The program's icon as its XPM gives it: size, then 0xRRGGBB per pixel, with
+// transparent pixels (whatever the pixmap holds there) as kTransparent.
+#include "icons/lifetoy.xpm"
+constexpr std::uint32_t kTransparent = 0xFF000000u;
+std::tuple<int, int, std::vector<std::uint32_t>> program_icon() {
+  std::istringstream header(lifetoy_xpm[0]);
+  int w = 0, h = 0, colours = 0, chars = 0;
+  header >> w >> h >> colours >> chars;
+  std::map<std::string, std::uint32_t> colour;
+  for (int i = 1; i <= colours; ++i) {
+    const std::string line = lifetoy_xpm[i];
+    const std::string value = line.substr(line.rfind(' ') + 1);
+    colour[line.substr(0, static_cast<size_t>(chars))] =
+        value == "None" ? kTransparent
+                        : static_cast<std::uint32_t>(std::stoul(value.substr(1), nullptr, 16));
+  }
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < h; ++y) {
+    const std::string row = lifetoy_xpm[1 + colours + y];
+    for (int x = 0; x < w; ++x)
+      pixels.push_back(
+          colour.at(row.substr(static_cast<size_t>(x * chars), static_cast<size_t>(chars))));
+  }
+  return {w, h, pixels};
+}
+
+TEST_F(Run, WindowCarriesTheProgramsClassAndIcon) {
+  start();
+  const XClient::Identity id = x_->identity();
+  // The desktop entry's StartupWMClass names this class.
+  EXPECT_EQ(id.instance, "lifetoy");
+  EXPECT_EQ(id.class_name, "Lifetoy");
+  const auto [w, h, icon] = program_icon();
+  ASSERT_EQ(id.icon_width, w) << "the window offers no icon of the program's size";
+  ASSERT_EQ(id.icon_height, h);
+  int differ = 0;
+  for (size_t i = 0; i < icon.size(); ++i) {
+    differ += icon[i] != kTransparent && icon[i] != id.icon[i];
+  }
+  EXPECT_EQ(differ, 0) << "the window's icon is not the program's";
+}
+
 TEST_F(Run, WindowCloseRequestIsLeftToTheLibraryWhichIgnoresIt) {
   start();
   x_->request_close();

@@ -253,6 +253,36 @@ bool XClient::settle_pointer(int x, int y, int box) {
   return false;
 }
 
+XClient::Identity XClient::identity() {
+  Identity id;
+  XClassHint hint{};
+  if (XGetClassHint(dpy_, window_, &hint)) {
+    id.instance = hint.res_name ? hint.res_name : "";
+    id.class_name = hint.res_class ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  XWMHints* hints = XGetWMHints(dpy_, window_);
+  if (hints && (hints->flags & IconPixmapHint)) {
+    Window root;
+    int x, y;
+    unsigned int w, h, border, depth;
+    if (XGetGeometry(dpy_, hints->icon_pixmap, &root, &x, &y, &w, &h, &border, &depth)) {
+      XImage* img = XGetImage(dpy_, hints->icon_pixmap, 0, 0, w, h, AllPlanes, ZPixmap);
+      if (img) {
+        id.icon_width = static_cast<int>(w);
+        id.icon_height = static_cast<int>(h);
+        for (int py = 0; py < id.icon_height; ++py)
+          for (int px = 0; px < id.icon_width; ++px)
+            id.icon.push_back(static_cast<std::uint32_t>(XGetPixel(img, px, py)) & 0xFFFFFFu);
+        XDestroyImage(img);
+      }
+    }
+  }
+  if (hints) XFree(hints);
+  return id;
+}
+
 void XClient::request_close() {
   XEvent e{};
   e.xclient.type = ClientMessage;

@@ -106,6 +106,15 @@ class XClient {
   // returns false if that never happens.
   bool settle_pointer(int x, int y, int box);
 
+  // How the window presents itself to the desktop: its WM_CLASS and the
+  // icon it offers in WM_HINTS (0xRRGGBB, row by row; empty when none).
+  struct Identity {
+    std::string instance, class_name;
+    int icon_width = 0, icon_height = 0;
+    std::vector<std::uint32_t> icon;
+  };
+  Identity identity();
+
   // Asks the window to close, as a window manager's close button does.
   void request_close();
 

@@ -10,7 +10,7 @@
 
 #include <allegro.h>
 
-#include "board.h"
+#include "board/board.h"
 
 constexpr int SCREEN_WIDTH = 800;
 constexpr int SCREEN_HEIGHT = 600;

@@ -1,8 +1,6 @@
-#include "display.h"
+#include "display/display.h"
 
-#ifdef ALLEGRO_WITH_XWINDOWS
-#include <xalleg.h>
-#endif
+#include "display/platform.h"
 
 namespace {
 
@@ -25,18 +23,6 @@ struct Channel {
   }
 };
 
-// On X11 the library leaves a drawn picture in its output buffer until its
-// input thread next wakes, up to 10 ms later; push the finished picture now.
-void push_to_display() {
-#ifdef ALLEGRO_WITH_XWINDOWS
-  if (_xwin.display != nullptr) {
-    XLOCK();
-    XFlush(_xwin.display);
-    XUNLOCK();
-  }
-#endif
-}
-
 }  // namespace
 
 void degrade_variable(PALETTE palette) {
@@ -50,7 +36,9 @@ void degrade_variable(PALETTE palette) {
     palette[i].g = green.advance();
     palette[i].b = blue.advance();
   }
-  set_palette(palette);
+  // The same 256 entries set_palette() installs, without its wait for a
+  // (merely emulated, in a window) vertical retrace.
+  set_palette_range(palette, 0, PAL_SIZE - 1, FALSE);
 }
 
 void draw_board(BITMAP* bitmap, Point o) {
