@@ -14,7 +14,8 @@ packages=(
   desktop-file-utils man-db         # checks of the installed desktop entry and manual page
   appstream                         # checks of the software-centre metadata
   dpkg-dev lintian                  # the package's Depends and hardening flags; its checks
-  g++-mingw-w64-x86-64 zip patch    # the Windows build and its zip
+  g++-mingw-w64-x86-64 patch        # the Windows build
+  zip unzip                         # its zip
   wine wine64                       # running the Windows build in the end-to-end tests
 )
 

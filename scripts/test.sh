@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds everything (installing what is missing) and
-# runs every test twice: on the plain build, then on a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Fails when any test fails.
+# runs every test: on the plain build, with the Windows build's end-to-end
+# tests under Wine; then again on a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Fails when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -19,11 +20,14 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure)
 }
 
-echo "== plain build"
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== Windows build (MinGW-w64) and its zip"
+bash scripts/package-windows.sh
+
+echo "== plain build, and the Windows build under Wine"
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLIFETOY_WINDOWS_EXE="$PWD/build-windows/lifetoy.exe"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLIFETOY_SANITIZE=ON
+run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLIFETOY_SANITIZE=ON -DLIFETOY_WINDOWS_EXE=

@@ -196,6 +196,28 @@ bool XClient::find_window(int width, int height, std::chrono::milliseconds timeo
   return false;
 }
 
+bool XClient::find_board_area(int width, int height, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  if (!find_window(width, height, timeout)) return false;
+  const int outer_x = wx_, outer_y = wy_;
+  do {
+    const Frame outer = grab();
+    for (int oy = 0; oy + 600 <= height; ++oy) {
+      for (int ox = 0; ox + 800 <= width; ++ox) {
+        if (shows_whole_board([&](int x, int y) { return outer.at(ox + x, oy + y); })) {
+          wx_ = outer_x + ox;
+          wy_ = outer_y + oy;
+          ww_ = 800;
+          wh_ = 600;
+          return true;
+        }
+      }
+    }
+    std::this_thread::sleep_for(50ms);
+  } while (Clock::now() < deadline);
+  return false;
+}
+
 bool XClient::window_gone() {
   XWindowAttributes a;
   // Errors for a vanished window are expected here; keep them quiet.
@@ -336,6 +358,28 @@ std::optional<Frame> XClient::wait_change(const Frame& before, std::chrono::mill
     std::this_thread::sleep_for(5ms);
   }
   return std::nullopt;
+}
+
+// ---------------------------------------------------------------- WineDesktop
+
+WineDesktop::WineDesktop(const std::string& prefix, const std::string& display, int width,
+                         int height)
+    : prefix_(prefix), display_(display) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  explorer_ = std::make_unique<Process>(
+      std::vector<std::string>{"/usr/bin/wine", "explorer", "/desktop=Default," + size},
+      environment());
+  XClient x(display);
+  if (!x.find_window(width, height, 60s)) die("Wine's desktop did not open");
+}
+
+WineDesktop::~WineDesktop() {
+  Process stop({"/usr/bin/wineserver", "-k"}, environment());
+  stop.wait(30s);
+}
+
+std::map<std::string, std::string> WineDesktop::environment() const {
+  return {{"DISPLAY", display_}, {"WINEPREFIX", prefix_}, {"WINEDEBUG", "-all"}};
 }
 
 // ---------------------------------------------------------------- PNG

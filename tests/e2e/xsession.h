@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +91,11 @@ class XClient {
 
   // Waits for a viewable window of the given size; returns false on time-out.
   bool find_window(int width, int height, std::chrono::milliseconds timeout);
+  // Waits for a whole board to show in an 800 x 600 area anywhere inside a
+  // viewable window of the given size (Wine draws its windows, frames and
+  // all, inside its virtual desktop's), and makes that area the window the
+  // other calls work on; returns false on time-out.
+  bool find_board_area(int width, int height, std::chrono::milliseconds timeout);
   bool window_gone();
 
   // Pointer coordinates are relative to the program's window.
@@ -129,6 +135,25 @@ class XClient {
   Display* dpy_ = nullptr;
   Window window_ = 0;
   int wx_ = 0, wy_ = 0, ww_ = 0, wh_ = 0;
+};
+
+// Wine's virtual desktop on an X server, for the programs of a Wine prefix
+// whose registry opens them there (tests/e2e/wine_prefix.sh makes one): up
+// before the first program starts, since a program that starts it itself
+// now and then never shows its window. Gone with the object, Wine's server
+// with it.
+class WineDesktop {
+ public:
+  WineDesktop(const std::string& prefix, const std::string& display, int width, int height);
+  ~WineDesktop();
+  WineDesktop(const WineDesktop&) = delete;
+  WineDesktop& operator=(const WineDesktop&) = delete;
+  // The environment a Wine program needs to run there.
+  std::map<std::string, std::string> environment() const;
+
+ private:
+  std::string prefix_, display_;
+  std::unique_ptr<Process> explorer_;
 };
 
 // Writes `frame` as a PNG file.
