@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
     const auto E = [&](double p) {
       return std::pair{percentile(program.enters, p), percentile(floor.enters, p)};
     };
-    std::snprintf(label, sizeof label, "Enter-to-picture median (%zu presses)",
+    std::snprintf(label, sizeof label, "Enter-to-picture median (%zu Enters)",
                   program.enters.size());
     row(label, E(0.5).first, E(0.5).second, "ms");
     row("Enter-to-picture 90th percentile", E(0.9).first, E(0.9).second, "ms");

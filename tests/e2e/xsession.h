@@ -138,10 +138,10 @@ class XClient {
 };
 
 // Wine's virtual desktop on an X server, for the programs of a Wine prefix
-// whose registry opens them there (tests/e2e/wine_prefix.sh makes one): up
-// before the first program starts, since a program that starts it itself
-// now and then never shows its window. Gone with the object, Wine's server
-// with it.
+// whose registry opens them there (tests/e2e/wine_prefix.sh makes one). It
+// is up before the first program starts, so that a test's start waits for
+// the program and not for Wine's desktop. Gone with the object, Wine's
+// server with it.
 class WineDesktop {
  public:
   WineDesktop(const std::string& prefix, const std::string& display, int width, int height);
