@@ -259,25 +259,20 @@ int main(int argc, char** argv) {
     std::printf("| %-36s | %13s | %13s | %6s |\n", "measure", "program", "floor", "ratio");
     std::printf("|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(15, '-').c_str(),
                 std::string(15, '-').c_str(), std::string(8, '-').c_str());
-    const auto L = [&](double p) {
-      return std::pair{percentile(program.latencies, p), percentile(floor.latencies, p)};
-    };
     char label[64];
-    std::snprintf(label, sizeof label, "click-to-picture median (%zu clicks)",
-                  program.latencies.size());
-    row(label, L(0.5).first, L(0.5).second, "ms");
-    row("click-to-picture 90th percentile", L(0.9).first, L(0.9).second, "ms");
-    row("click-to-picture 99th percentile", L(0.99).first, L(0.99).second, "ms");
-    row("click-to-picture max", L(1).first, L(1).second, "ms");
-    const auto E = [&](double p) {
-      return std::pair{percentile(program.enters, p), percentile(floor.enters, p)};
+    // The median, the tail and the maximum of one kind of press.
+    auto latency_rows = [&](const char* what, const char* presses, const std::vector<double>& a,
+                            const std::vector<double>& b) {
+      std::snprintf(label, sizeof label, "%s median (%zu %s)", what, a.size(), presses);
+      row(label, percentile(a, 0.5), percentile(b, 0.5), "ms");
+      for (const auto& [name, p] : {std::pair{"90th percentile", 0.9},
+                                    std::pair{"99th percentile", 0.99}, std::pair{"max", 1.0}}) {
+        std::snprintf(label, sizeof label, "%s %s", what, name);
+        row(label, percentile(a, p), percentile(b, p), "ms");
+      }
     };
-    std::snprintf(label, sizeof label, "Enter-to-picture median (%zu Enters)",
-                  program.enters.size());
-    row(label, E(0.5).first, E(0.5).second, "ms");
-    row("Enter-to-picture 90th percentile", E(0.9).first, E(0.9).second, "ms");
-    row("Enter-to-picture 99th percentile", E(0.99).first, E(0.99).second, "ms");
-    row("Enter-to-picture max", E(1).first, E(1).second, "ms");
+    latency_rows("click-to-picture", "clicks", program.latencies, floor.latencies);
+    latency_rows("Enter-to-picture", "Enters", program.enters, floor.enters);
     std::snprintf(label, sizeof label, "Escape-to-window-gone median (%zu)",
                   program.escapes.size());
     row(label, percentile(program.escapes, 0.5), percentile(floor.escapes, 0.5), "ms");
