@@ -16,6 +16,7 @@ packages=(
   dpkg-dev lintian                  # the package's Depends and hardening flags; its checks
   g++-mingw-w64-x86-64 patch        # the Windows build
   zip unzip                         # its zip
+  librsvg2-bin python3              # remaking the icons from the SVG (scripts/make-icons.sh)
   wine wine64                       # running the Windows build in the end-to-end tests
 )
 
