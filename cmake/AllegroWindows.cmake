@@ -1,6 +1,7 @@
 # Allegro 4.4 for the Windows build: Debian's source of the version the Linux
 # build uses, fetched, checked, patched and built once as a static library
-# into a cache under the build tree. Provides the target allegro::allegro.
+# into a cache under the build tree, and again whenever the patch changes.
+# Provides the target allegro::allegro.
 set(allegro_version 4.4.3.1)
 set(allegro_sha256 ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4)
 set(allegro_cache ${CMAKE_BINARY_DIR}/allegro-cache)
@@ -15,7 +16,16 @@ function(allegro_step what)
   endif()
 endfunction()
 
-if(NOT EXISTS ${allegro_prefix}/lib/liballeg.a)
+# The cached library is the one built with this very patch.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${allegro_patch})
+file(SHA256 ${allegro_patch} patch_sha256)
+set(allegro_stamp ${allegro_prefix}/patch.sha256)
+set(built_with "")
+if(EXISTS ${allegro_stamp} AND EXISTS ${allegro_prefix}/lib/liballeg.a)
+  file(READ ${allegro_stamp} built_with)
+endif()
+
+if(NOT built_with STREQUAL patch_sha256)
   set(tarball ${allegro_cache}/allegro4.4_${allegro_version}.orig.tar.gz)
   if(NOT EXISTS ${tarball})
     message(STATUS "Allegro for Windows: fetching Debian's source")
@@ -27,8 +37,8 @@ if(NOT EXISTS ${allegro_prefix}/lib/liballeg.a)
   if(NOT have STREQUAL allegro_sha256)
     message(FATAL_ERROR "Allegro for Windows: ${tarball} has SHA-256 ${have}, not ${allegro_sha256}")
   endif()
-  message(STATUS "Allegro for Windows: building a static library (once)")
-  file(REMOVE_RECURSE ${allegro_cache}/src ${allegro_cache}/build)
+  message(STATUS "Allegro for Windows: building a static library")
+  file(REMOVE_RECURSE ${allegro_cache}/src ${allegro_cache}/build ${allegro_prefix})
   file(ARCHIVE_EXTRACT INPUT ${tarball} DESTINATION ${allegro_cache}/src)
   allegro_step("patching" COMMAND patch -p1 -i ${allegro_patch}
                WORKING_DIRECTORY ${allegro_source})
@@ -41,6 +51,7 @@ if(NOT EXISTS ${allegro_prefix}/lib/liballeg.a)
   cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
   allegro_step("building" COMMAND ${CMAKE_COMMAND} --build ${allegro_cache}/build -j ${cores})
   allegro_step("installing" COMMAND ${CMAKE_COMMAND} --install ${allegro_cache}/build)
+  file(WRITE ${allegro_stamp} ${patch_sha256})
 endif()
 
 add_library(allegro::allegro STATIC IMPORTED)

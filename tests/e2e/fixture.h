@@ -26,7 +26,7 @@ namespace e2e {
 constexpr bool kUnderWine = LIFETOY_UNDER_WINE;
 constexpr int kServerWidth = 1024, kServerHeight = 768;
 constexpr int kLeft = 1, kMiddle = 2, kRight = 3;  // X button numbers
-// Wine's first start in a new prefix takes a few seconds.
+// A start under Wine takes a few seconds, more on a loaded machine.
 constexpr auto kStartTimeout = kUnderWine ? 60s : 10s;
 constexpr auto kExitTimeout = 10s;
 // How long a picture must stay the same before a test trusts that nothing
