@@ -18,6 +18,7 @@ packages=(
   zip unzip                         # its zip
   librsvg2-bin python3              # remaking the icons from the SVG (scripts/make-icons.sh)
   wine wine64                       # running the Windows build in the end-to-end tests
+  sway xwayland mutter dbus         # Wayland compositors for the end-to-end tests
 )
 
 missing=()

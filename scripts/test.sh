@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds everything (installing what is missing) and
-# runs every test: on the plain build, with the Windows build's end-to-end
-# tests under Wine; then again on a build with AddressSanitizer and
+# runs every test: on the plain build, with the end-to-end tests also under
+# the sway and mutter Wayland compositors and the Windows build's under Wine;
+# then again, on X11 alone, on a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer. Fails when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,11 +24,12 @@ run_suite() {
 echo "== Windows build (MinGW-w64) and its zip"
 bash scripts/package-windows.sh
 
-echo "== plain build, and the Windows build under Wine"
+echo "== plain build (X11, Wayland compositors), and the Windows build under Wine"
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLIFETOY_WINDOWS_EXE="$PWD/build-windows/lifetoy.exe"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLIFETOY_SANITIZE=ON -DLIFETOY_WINDOWS_EXE=
+run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLIFETOY_SANITIZE=ON -DLIFETOY_WINDOWS_EXE= \
+  -DLIFETOY_WAYLAND_TESTS=OFF

@@ -93,6 +93,7 @@ int main() {
   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0) {
     fail(allegro_error);
   }
+  follow_system_pointer();
   BITMAP* buffer = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
   if (buffer == nullptr) fail("create_bitmap");
   clear_to_color(buffer, COLOUR_BACKGROUND);

@@ -1,6 +1,8 @@
 // X11: the library's input thread reads the X connection only about every
-// 10 ms. The main loop asks here whether input is waiting and, if so, has the
-// library handle it at once on this thread.
+// 10 ms, so the main loop asks here whether input is waiting and, if so, has
+// the library handle it at once on this thread. And the library's pointer is
+// made to take the X pointer's position as it is, on a plain X server as
+// under a Wayland compositor's Xwayland.
 #include <allegro.h>
 #include <allegro/platform/aintunix.h>
 #include <poll.h>
@@ -23,4 +25,21 @@ void pump_input() {
   // Takes the library's X lock itself, and runs the same handler, and so the
   // same callbacks, as the library's thread.
   if (waiting) _xwin_handle_input();
+}
+
+void follow_system_pointer() {
+  // Placing the pointer at start-up puts the library in a "mickey" mode for
+  // about two seconds: it reads motion as relative, warps the X pointer back
+  // to the window's centre, and warps it once more when the mode ends. The
+  // program never reads mickeys, so the mode serves it nothing. Under a
+  // Wayland compositor it does harm: Xwayland answers a warp of a hidden
+  // pointer by locking the real one and feeding the X server relative
+  // motion, which the server then accelerates, so the library's pointer, and
+  // the cell a click acts on, drift away from the user's pointer. Without
+  // the mode the library takes every absolute position the server reports
+  // and warps nothing.
+  if (_xwin.display == nullptr) return;
+  XLOCK();
+  _xwin.mouse_warped = 0;
+  XUNLOCK();
 }

@@ -4,19 +4,16 @@ namespace e2e {
 namespace {
 
 XServer* the_server = nullptr;
-WineDesktop* the_desktop = nullptr;
+Platform* the_platform = nullptr;
 
 class Session : public testing::Environment {
  public:
   void SetUp() override {
     the_server = new XServer(kServerWidth, kServerHeight);
-#if LIFETOY_UNDER_WINE
-    the_desktop =
-        new WineDesktop(LIFETOY_WINEPREFIX, the_server->name(), kServerWidth, kServerHeight);
-#endif
+    the_platform = make_platform(*the_server).release();
   }
   void TearDown() override {
-    delete the_desktop;
+    delete the_platform;
     delete the_server;
   }
 };
@@ -25,16 +22,7 @@ const auto* const kSession = testing::AddGlobalTestEnvironment(new Session);
 }  // namespace
 
 XServer& server() { return *the_server; }
-
-std::vector<std::string> program_command() {
-  if (kUnderWine) return {"/usr/bin/wine", LIFETOY_PROGRAM};
-  return {LIFETOY_PROGRAM};
-}
-
-std::map<std::string, std::string> program_environment() {
-  if (kUnderWine) return the_desktop->environment();
-  return {{"DISPLAY", the_server->name()}};
-}
+const Platform& platform() { return *the_platform; }
 
 bool reached_by_rule(Board before, const Board& after, int x, int y) {
   for (int k = 1; k <= 64; ++k) {

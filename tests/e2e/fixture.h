@@ -1,66 +1,56 @@
 // What every end-to-end test shares: one private X server for the whole
-// run, the program under test and how to start it, and the fixture that
-// starts it, drives it and reads what it shows.
-//
-// The program is the Linux build, or, where LIFETOY_UNDER_WINE is 1, the
-// Windows build run by Wine in a virtual desktop of its own prefix.
+// run, the platform the program runs on there (platform.h), and the fixture
+// that starts the program, drives it and reads what it shows.
 #pragma once
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "model.h"
+#include "platform.h"
 #include "xsession.h"
-
-#ifndef LIFETOY_UNDER_WINE
-#define LIFETOY_UNDER_WINE 0
-#endif
 
 namespace e2e {
 
-constexpr bool kUnderWine = LIFETOY_UNDER_WINE;
 constexpr int kServerWidth = 1024, kServerHeight = 768;
 constexpr int kLeft = 1, kMiddle = 2, kRight = 3;  // X button numbers
-// A start under Wine takes a few seconds, more on a loaded machine.
-constexpr auto kStartTimeout = kUnderWine ? 60s : 10s;
 constexpr auto kExitTimeout = 10s;
 // How long a picture must stay the same before a test trusts that nothing
 // more is coming after an input that should not change it.
 constexpr auto kNoChangeGrace = 400ms;
 
-// The X server the tests share.
+// The X server the tests share, and the platform the program runs on there.
 XServer& server();
-
-// The command that starts the program, and its environment.
-std::vector<std::string> program_command();
-std::map<std::string, std::string> program_environment();
+const Platform& platform();
 
 class Run : public testing::Test {
  protected:
-  // Starts the program and waits for its first picture, pointer parked.
-  void start() {
-    program_ = std::make_unique<Process>(program_command(), program_environment());
-    x_ = std::make_unique<XClient>(server().name());
-    if (kUnderWine) {
-      // The window sits, framed, somewhere in Wine's desktop; Wine draws no
-      // pointer of the library's in it.
-      if (!x_->find_board_area(kServerWidth, kServerHeight, kStartTimeout)) {
-        const std::string shot = testing::TempDir() + "lifetoy-no-board.png";
-        write_png(x_->grab(), shot);
-        FAIL() << "no board in Wine's desktop (program "
-               << (program_->running() ? "running" : "ended") << "); the desktop: " << shot;
-      }
-      x_->move(kParkX, kParkY);
-    } else {
-      ASSERT_TRUE(x_->find_window(kWidth, kHeight, kStartTimeout)) << "no window";
-      x_->wait_stable();
+  // Starts the program and waits for its first picture. With `settle`, the
+  // pointer is moved out and in until the library's pointer is seen to
+  // follow it, then parked; without, it is left where it was.
+  void start(bool settle = true) {
+    const Platform& p = platform();
+    program_ = p.start();
+    x_ = std::make_unique<XClient>(server().name(), p.picture_latency());
+    const bool found = p.framed()
+                           ? x_->find_board_area(kServerWidth, kServerHeight, p.start_timeout())
+                           : x_->find_window(kWidth, kHeight, p.start_timeout());
+    if (!found) {
+      const std::string shot = testing::TempDir() + "lifetoy-no-board.png";
+      write_png(XClient(server().name()).grab_screen(), shot);
+      FAIL() << "no board on the screen (program " << (program_->running() ? "running" : "ended")
+             << "); the screen: " << shot;
+    }
+    x_->wait_stable();
+    if (!settle) return;
+    if (p.draws_pointer()) {
       ASSERT_TRUE(x_->settle_pointer(kParkX, kParkY, kParkBox))
           << "the library never followed the pointer";
+    } else {
+      park();
     }
     frame_ = x_->wait_stable();
   }

@@ -92,7 +92,7 @@ class StartupFailure : public testing::Test {
  protected:
   // Runs the program with `env` and a stand-in xmessage that records its
   // arguments, one per line; returns how it ended.
-  ExitResult run(std::map<std::string, std::string> env) {
+  ExitResult run(Environment env) {
     const fs::path xmessage = dir_.path / "xmessage";
     std::ofstream(xmessage) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
                             << (dir_.path / "shown").string() << "'\n";
@@ -100,8 +100,8 @@ class StartupFailure : public testing::Test {
     env["PATH"] = dir_.path.string() + ":" + std::getenv("PATH");
     // A sanitizer runtime in the program must not object to the preload.
     env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
-    Process p({LIFETOY_PROGRAM}, env, (dir_.path / "stdout").string());
-    return p.wait(kStartTimeout);
+    const auto p = platform().start(env, (dir_.path / "stdout").string());
+    return p->wait(platform().start_timeout());
   }
   std::string shown() { return slurp(dir_.path / "shown"); }
   std::string printed() { return slurp(dir_.path / "stdout"); }
@@ -109,7 +109,7 @@ class StartupFailure : public testing::Test {
 };
 
 TEST_F(StartupFailure, NoGraphicsModeShowsTheLibraryTextUnchanged) {
-  const ExitResult r = run({{"DISPLAY", server().name()}, {"LD_PRELOAD", FAIL_GFX_MODE_SO}});
+  const ExitResult r = run({{"LD_PRELOAD", FAIL_GFX_MODE_SO}});
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 1);
@@ -117,7 +117,7 @@ TEST_F(StartupFailure, NoGraphicsModeShowsTheLibraryTextUnchanged) {
 }
 
 TEST_F(StartupFailure, NoBackBufferShowsCreateBitmap) {
-  const ExitResult r = run({{"DISPLAY", server().name()}, {"LD_PRELOAD", FAIL_CREATE_BITMAP_SO}});
+  const ExitResult r = run({{"LD_PRELOAD", FAIL_CREATE_BITMAP_SO}});
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 1);

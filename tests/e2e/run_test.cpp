@@ -118,6 +118,30 @@ TEST_F(Run, LeftClickAppliesTheRuleAroundThePointer) {
 
 // ------------------------------------------------------------ middle button and readout
 
+// As a user does: the program starts with the pointer outside its window,
+// the mouse jumps in at once from cell to cell, clicking; later it leaves
+// the window and glides back in over a cell. The library's pointer, and so
+// the cell a click acts on, must be where the user's pointer is all along.
+TEST_F(Run, ClicksActOnTheCellUnderThePointerFromTheFirstMove) {
+  XClient(server().name()).move(kServerWidth - 1, kServerHeight - 1);
+  start(false);
+  const int cells[][2] = {{3, 7}, {8, 1}, {0, 9}, {6, 4}};
+  for (const auto& [c, r] : cells) {
+    click(cx(c), cy(r), kMiddle);
+    EXPECT_EQ(shown(), generations_.at(0).board) << "a click over cell " << c << ", " << r;
+  }
+  const int from_x = kWidth + 60, from_y = kHeight + 60, to_x = cx(1), to_y = cy(0);
+  x_->move(from_x, from_y);
+  std::this_thread::sleep_for(2500ms);
+  constexpr int kSteps = 20;
+  for (int i = 1; i <= kSteps; ++i) {
+    x_->move(from_x + (to_x - from_x) * i / kSteps, from_y + (to_y - from_y) * i / kSteps);
+    std::this_thread::sleep_for(20ms);
+  }
+  click(to_x, to_y, kMiddle);
+  EXPECT_EQ(shown(), generations_.at(0).board) << "a click after gliding in over cell 1, 0";
+}
+
 TEST_F(Run, MiddleClickUpdatesOnlyTheReadoutWhichOutlastsEnter) {
   start();
   const Board board = shown();
@@ -229,8 +253,12 @@ TEST_F(Run, RandomSessionKeepsShowingBoardPictures) {
         }
       }
     }
-    ASSERT_TRUE(ok) << "step " << step << " (action " << action << " at " << px << ", " << py
-                    << ") left a picture that is no board picture";
+    if (!ok) {
+      const std::string shot = testing::TempDir() + "lifetoy-random-session.png";
+      write_png(f, shot);
+      FAIL() << "step " << step << " (action " << action << " at " << px << ", " << py
+             << ") left a picture that is no board picture: " << shot;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -56,7 +57,7 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
 
 // ---------------------------------------------------------------- XServer
 
-XServer::XServer(int width, int height, const std::string& fbdir) {
+XServer::XServer(int width, int height, const std::string& fbdir) : width_(width), height_(height) {
   int fds[2];
   if (pipe(fds) != 0) die("pipe");
   pid_ = fork();
@@ -159,7 +160,8 @@ bool Process::running() { return !wait(0ms).exited; }
 
 // ---------------------------------------------------------------- XClient
 
-XClient::XClient(const std::string& display) {
+XClient::XClient(const std::string& display, std::chrono::milliseconds min_quiet)
+    : min_quiet_(min_quiet) {
   dpy_ = XOpenDisplay(display.c_str());
   if (!dpy_) die("cannot open display " + display);
   int ev, err, major, minor;
@@ -317,24 +319,36 @@ void XClient::request_close() {
   XSync(dpy_, False);
 }
 
-Frame XClient::grab() {
-  XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), wx_, wy_, static_cast<unsigned>(ww_),
-                          static_cast<unsigned>(wh_), AllPlanes, ZPixmap);
+namespace {
+
+Frame grab_area(Display* dpy, int x, int y, int w, int h) {
+  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, static_cast<unsigned>(w),
+                          static_cast<unsigned>(h), AllPlanes, ZPixmap);
   if (!img) die("XGetImage failed");
-  Frame f{ww_, wh_, std::vector<std::uint32_t>(static_cast<size_t>(ww_ * wh_))};
+  Frame f{w, h, std::vector<std::uint32_t>(static_cast<size_t>(w * h))};
   const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst;
-  for (int y = 0; y < wh_; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(img->data + y * img->bytes_per_line);
-    for (int x = 0; x < ww_; ++x) {
-      const auto v = direct ? row[x] : static_cast<std::uint32_t>(XGetPixel(img, x, y));
-      f.pixels[static_cast<size_t>(y * ww_ + x)] = v & 0xFFFFFFu;
+  for (int py = 0; py < h; ++py) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(img->data + py * img->bytes_per_line);
+    for (int px = 0; px < w; ++px) {
+      const auto v = direct ? row[px] : static_cast<std::uint32_t>(XGetPixel(img, px, py));
+      f.pixels[static_cast<size_t>(py * w + px)] = v & 0xFFFFFFu;
     }
   }
   XDestroyImage(img);
   return f;
 }
 
+}  // namespace
+
+Frame XClient::grab() { return grab_area(dpy_, wx_, wy_, ww_, wh_); }
+
+Frame XClient::grab_screen() {
+  const int s = DefaultScreen(dpy_);
+  return grab_area(dpy_, 0, 0, DisplayWidth(dpy_, s), DisplayHeight(dpy_, s));
+}
+
 Frame XClient::wait_stable(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+  quiet = std::max(quiet, min_quiet_);
   const auto deadline = Clock::now() + timeout;
   Frame last = grab();
   auto since = Clock::now();
@@ -358,28 +372,6 @@ std::optional<Frame> XClient::wait_change(const Frame& before, std::chrono::mill
     std::this_thread::sleep_for(5ms);
   }
   return std::nullopt;
-}
-
-// ---------------------------------------------------------------- WineDesktop
-
-WineDesktop::WineDesktop(const std::string& prefix, const std::string& display, int width,
-                         int height)
-    : prefix_(prefix), display_(display) {
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  explorer_ = std::make_unique<Process>(
-      std::vector<std::string>{"/usr/bin/wine", "explorer", "/desktop=Default," + size},
-      environment());
-  XClient x(display);
-  if (!x.find_window(width, height, 60s)) die("Wine's desktop did not open");
-}
-
-WineDesktop::~WineDesktop() {
-  Process stop({"/usr/bin/wineserver", "-k"}, environment());
-  stop.wait(30s);
-}
-
-std::map<std::string, std::string> WineDesktop::environment() const {
-  return {{"DISPLAY", display_}, {"WINEPREFIX", prefix_}, {"WINEDEBUG", "-all"}};
 }
 
 // ---------------------------------------------------------------- PNG

@@ -27,10 +27,13 @@ class XServer {
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
   const std::string& name() const { return name_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
 
  private:
   int pid_ = -1;
   std::string name_;
+  int width_, height_;
 };
 
 struct ExitResult {
@@ -84,7 +87,9 @@ bool shows_whole_board(const PixelAt& at) {
 // A client connection that drives the pointer and keyboard and reads pixels.
 class XClient {
  public:
-  explicit XClient(const std::string& display);
+  // Pictures are trusted once they have held still for at least
+  // `min_quiet`, however short a wait a caller asks for.
+  explicit XClient(const std::string& display, std::chrono::milliseconds min_quiet = 0ms);
   ~XClient();
   XClient(const XClient&) = delete;
   XClient& operator=(const XClient&) = delete;
@@ -125,6 +130,7 @@ class XClient {
   void request_close();
 
   Frame grab();
+  Frame grab_screen();  // the whole screen, for a look when something fails
   // Polls until the picture has not changed for `quiet`.
   Frame wait_stable(std::chrono::milliseconds quiet = 80ms, std::chrono::milliseconds timeout = 5s);
   // Polls until the picture differs from `before`, then until it is stable;
@@ -135,25 +141,7 @@ class XClient {
   Display* dpy_ = nullptr;
   Window window_ = 0;
   int wx_ = 0, wy_ = 0, ww_ = 0, wh_ = 0;
-};
-
-// Wine's virtual desktop on an X server, for the programs of a Wine prefix
-// whose registry opens them there (tests/e2e/wine_prefix.sh makes one). It
-// is up before the first program starts, so that a test's start waits for
-// the program and not for Wine's desktop. Gone with the object, Wine's
-// server with it.
-class WineDesktop {
- public:
-  WineDesktop(const std::string& prefix, const std::string& display, int width, int height);
-  ~WineDesktop();
-  WineDesktop(const WineDesktop&) = delete;
-  WineDesktop& operator=(const WineDesktop&) = delete;
-  // The environment a Wine program needs to run there.
-  std::map<std::string, std::string> environment() const;
-
- private:
-  std::string prefix_, display_;
-  std::unique_ptr<Process> explorer_;
+  std::chrono::milliseconds min_quiet_;
 };
 
 // Writes `frame` as a PNG file.

@@ -1,0 +1,50 @@
+// Where and how the program under test runs: one description per platform,
+// chosen once, by the platform_*.cpp file a test program is linked with.
+// Every platform shows the program on the tests' private X server (the
+// screen a user looks at), takes input there and is read back there; what
+// differs is how the program is started and how its window sits on that
+// screen.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "xsession.h"
+
+namespace e2e {
+
+using Environment = std::map<std::string, std::string>;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Starts the program. `env` holds entries for the program itself, on top
+  // of what the platform gives it (an empty value removes one); its
+  // standard output goes to `stdout_path`.
+  virtual std::unique_ptr<Process> start(const Environment& env = {},
+                                         const std::string& stdout_path = "/dev/null") const = 0;
+
+  // Whether the program's window is drawn inside a larger one (Wine's
+  // desktop, a compositor's output), where the tests find it by its board;
+  // otherwise it is a top-level 800 x 600 window of the server.
+  virtual bool framed() const = 0;
+
+  // Whether the library draws its own pointer into the window.
+  virtual bool draws_pointer() const = 0;
+
+  // How long the screen may take to show a change the program made: a
+  // picture is trusted only once it has held still at least that long.
+  virtual std::chrono::milliseconds picture_latency() const { return std::chrono::milliseconds(0); }
+
+  // How long a start may take before the tests give up.
+  virtual std::chrono::milliseconds start_timeout() const { return std::chrono::seconds(10); }
+};
+
+// Brings up whatever the platform needs on `server` (a desktop, a
+// compositor) for the whole test program; gone with the object.
+std::unique_ptr<Platform> make_platform(const XServer& server);
+
+}  // namespace e2e

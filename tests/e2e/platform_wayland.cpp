@@ -1,0 +1,181 @@
+// The Linux build on a Wayland desktop: a compositor runs nested on the
+// tests' X server, which it takes as its screen, mouse and keyboard, and the
+// program, an X11 client, runs on the compositor's Xwayland. Input reaches
+// the program only through the compositor, and the picture read is the one
+// the compositor shows. LIFETOY_COMPOSITOR names the compositor: "sway"
+// (wlroots) or "mutter" (GNOME).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The first match of `pattern`'s group 1 in the file at `path`, waited for.
+std::string wait_for_line(const fs::path& path, const std::regex& pattern,
+                          std::chrono::seconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  do {
+    std::smatch m;
+    const std::string text = slurp(path);
+    if (std::regex_search(text, m, pattern)) return m[1];
+    std::this_thread::sleep_for(20ms);
+  } while (Clock::now() < deadline);
+  throw std::runtime_error("no line matching the pattern in " + path.string() + ":\n" +
+                           slurp(path));
+}
+
+// A private runtime and home folder for the session, owned by `uid`, mode
+// 0700 as a desktop's XDG_RUNTIME_DIR is; gone with the object.
+struct SessionDir {
+  fs::path path;
+  explicit SessionDir(uid_t uid) {
+    std::string tmpl = (fs::temp_directory_path() / "lifetoy-wayland-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path = tmpl;
+    if (chown(tmpl.c_str(), uid, uid) != 0 || chmod(tmpl.c_str(), 0700) != 0) {
+      throw std::runtime_error("cannot hand " + tmpl + " to uid " + std::to_string(uid));
+    }
+  }
+  ~SessionDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+class Compositor : public Platform {
+ public:
+  explicit Compositor(uid_t owner) : dir_(owner) {}
+  std::unique_ptr<Process> start(const Environment& env,
+                                 const std::string& stdout_path) const override {
+    Environment all = client_environment_;
+    for (const auto& [k, v] : env) all[k] = v;
+    std::vector<std::string> argv = as_user_;
+    argv.push_back(LIFETOY_PROGRAM);
+    return std::make_unique<Process>(argv, all, stdout_path);
+  }
+  bool framed() const override { return true; }
+  // The window's X cursor is hidden, so the compositor draws none over it;
+  // the library draws its own.
+  bool draws_pointer() const override { return true; }
+
+ protected:
+  // Waits for the compositor's output, a window of the server's size.
+  static void wait_for_output(const XServer& server) {
+    XClient x(server.name());
+    if (!x.find_window(server.width(), server.height(), 30s)) {
+      throw std::runtime_error("the compositor's output never showed");
+    }
+  }
+  SessionDir dir_;  // declared first, so that it goes after the compositor
+  std::unique_ptr<Process> compositor_;
+  Environment client_environment_;    // what an X11 client of the session needs
+  std::vector<std::string> as_user_;  // the command prefix that runs a client as the session's user
+};
+
+// sway refuses to run as root: the session, the program with it, runs as the
+// unprivileged "nobody", without adding a user to the machine.
+class Sway : public Compositor {
+ public:
+  explicit Sway(const XServer& server) : Compositor(kNobody) {
+    const fs::path config = dir_.path / "config", env_file = dir_.path / "environment";
+    std::ofstream(config) << "xwayland enable\n"
+                          << "output X11-1 resolution " << server.width() << "x" << server.height()
+                          << " position 0 0\n"
+                          << "default_border none\n"
+                          << "default_floating_border none\n"
+                          << "focus_follows_mouse no\n"
+                          // The program's fixed-size window floats, as a dialog-sized window does.
+                          << "for_window [class=\"Lifetoy\"] floating enable\n"
+                          // The session's environment names Xwayland's display.
+                          << "exec env > " << env_file.string() << ".new && mv "
+                          << env_file.string() << ".new " << env_file.string() << "\n";
+    as_user_ = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody),
+                "--regid=" + std::to_string(kNobody), "--clear-groups"};
+    std::vector<std::string> argv = as_user_;
+    argv.insert(argv.end(), {"/usr/bin/sway", "-c", config.string()});
+    const std::string dir = dir_.path.string();
+    compositor_ = std::make_unique<Process>(
+        argv,
+        Environment{{"DISPLAY", server.name()},
+                    {"HOME", dir},
+                    {"XDG_RUNTIME_DIR", dir},
+                    {"WAYLAND_DISPLAY", ""},
+                    // Its X11 backend, drawing in software, on one output.
+                    {"WLR_BACKENDS", "x11"},
+                    {"WLR_RENDERER", "pixman"},
+                    {"WLR_X11_OUTPUTS", "1"}},
+        (dir_.path / "sway.log").string());
+    const std::string display =
+        wait_for_line(env_file, std::regex("(?:^|\n)DISPLAY=(:[0-9]+)"), 30s);
+    client_environment_ = {{"DISPLAY", display}, {"HOME", dir}, {"XDG_RUNTIME_DIR", dir}};
+    wait_for_output(server);
+  }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+};
+
+// GNOME's compositor, on a session bus of its own.
+class Mutter : public Compositor {
+ public:
+  // Drawing in software on a busy machine, it now and then takes over 50 ms
+  // to show a change (measured: a pointer move not yet shown after 80 ms).
+  std::chrono::milliseconds picture_latency() const override { return 200ms; }
+
+  explicit Mutter(const XServer& server) : Compositor(getuid()) {
+    const std::string dir = dir_.path.string();
+    const fs::path log = dir_.path / "mutter.log";
+    compositor_ = std::make_unique<Process>(
+        std::vector<std::string>{"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c",
+                                 "exec mutter --nested --wayland 2>&1"},
+        Environment{{"DISPLAY", server.name()},
+                    {"HOME", dir},
+                    {"XDG_RUNTIME_DIR", dir},
+                    {"XDG_CONFIG_HOME", dir + "/config"},
+                    {"WAYLAND_DISPLAY", ""},
+                    {"MUTTER_DEBUG_DUMMY_MODE_SPECS",
+                     std::to_string(server.width()) + "x" + std::to_string(server.height())}},
+        log.string());
+    const std::string display =
+        wait_for_line(log, std::regex("Using public X11 display (:[0-9]+)"), 30s);
+    // Xwayland admits only clients that hold mutter's cookie.
+    std::string cookie;
+    for (const auto& e : fs::directory_iterator(dir_.path)) {
+      if (e.path().filename().string().starts_with(".mutter-Xwaylandauth.")) {
+        cookie = e.path().string();
+      }
+    }
+    if (cookie.empty()) throw std::runtime_error("mutter made no Xwayland cookie in " + dir);
+    client_environment_ = {{"DISPLAY", display}, {"XAUTHORITY", cookie}};
+    wait_for_output(server);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_platform(const XServer& server) {
+  const std::string compositor = LIFETOY_COMPOSITOR;
+  if (compositor == "sway") return std::make_unique<Sway>(server);
+  return std::make_unique<Mutter>(server);
+}
+
+}  // namespace e2e
