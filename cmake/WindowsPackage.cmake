@@ -1,11 +1,14 @@
-# The Windows program and its zip: the icon and version information as
-# resources; linked statically, so that it needs no DLL beyond Windows' own.
+# The Windows program and the files of its zip (scripts/package-windows.sh
+# makes the zip): the icon and version information as resources; linked
+# statically, so that it needs no DLL beyond Windows' own.
 enable_language(RC)
 set(LIFETOY_ICON ${PROJECT_SOURCE_DIR}/data/icons/lifetoy.ico)
 configure_file(data/windows/lifetoy.rc.in lifetoy.rc @ONLY)
 target_sources(lifetoy PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/lifetoy.rc)
-# A GUI program (no console window), with the C and C++ runtimes built in.
-target_link_options(lifetoy PRIVATE -static -mwindows)
+# A GUI program (no console window), with the C and C++ runtimes built in;
+# its header carries no build time, so that the same source makes the same
+# bytes.
+target_link_options(lifetoy PRIVATE -static -mwindows -Wl,--no-insert-timestamp)
 
 # Text files with Windows line ends and names that open on a double-click.
 configure_file(data/windows/README.txt.in README.txt @ONLY NEWLINE_STYLE WIN32)
@@ -14,11 +17,3 @@ configure_file(${ALLEGRO_LICENSE} ALLEGRO-LICENSE.txt @ONLY NEWLINE_STYLE WIN32)
 install(TARGETS lifetoy RUNTIME DESTINATION .)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
               ${CMAKE_CURRENT_BINARY_DIR}/ALLEGRO-LICENSE.txt DESTINATION .)
-
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME lifetoy)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME lifetoy-${PROJECT_VERSION}-windows-x64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(CPACK_STRIP_FILES ON)
-include(CPack)

@@ -2,12 +2,19 @@
 # Cross-builds the Windows program with MinGW-w64 (the Allegro library from
 # Debian's source, fetched and built once into build-windows/allegro-cache)
 # and writes dist/lifetoy-<version>-windows-x64.zip: lifetoy.exe, README.txt,
-# LICENSE.txt and the library's licence. Checks that the program imports no
-# DLL beyond Windows' own.
+# LICENSE.txt and the library's licence, in a folder of the zip's name.
+# Checks that the program imports no DLL beyond Windows' own. The same source
+# makes the same zip, byte for byte: the build path is mapped away, every
+# time stamp is SOURCE_DATE_EPOCH (scripts/source-date-epoch.sh), and the
+# entries' order and modes are fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+SOURCE_DATE_EPOCH=$(bash scripts/source-date-epoch.sh)
+export SOURCE_DATE_EPOCH
 
+# The library's build, made at configure time, takes these flags too.
+export CFLAGS="-ffile-prefix-map=$PWD=." CXXFLAGS="-ffile-prefix-map=$PWD=."
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DLIFETOY_TESTS=OFF >/dev/null
 cmake --build build-windows -j"$(nproc)"
@@ -19,9 +26,20 @@ if grep -viE "$allowed" <<<"$imports"; then
   echo "FAIL: lifetoy.exe imports DLLs beyond Windows' own (above)"; exit 1
 fi
 
-(cd build-windows && cpack >/dev/null)
+name=lifetoy-$(cat build-windows/version)-windows-x64
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install build-windows --prefix "$work/$name" >/dev/null
+x86_64-w64-mingw32-strip "$work/$name/lifetoy.exe"
+find "$work/$name" -type d -exec chmod 0755 {} +
+find "$work/$name" -type f -exec chmod 0644 {} +
+chmod 0755 "$work/$name/lifetoy.exe"
+find "$work/$name" -exec touch --date="@$SOURCE_DATE_EPOCH" {} +
 mkdir -p dist
-zip=$(ls build-windows/lifetoy-*-windows-x64.zip)
-cp "$zip" dist/
-echo "wrote dist/$(basename "$zip") ($(stat -c %s "$zip") bytes):"
-unzip -l "dist/$(basename "$zip")"
+zip=$PWD/dist/$name.zip
+rm -f "$zip"
+# zip writes local times: UTC, so that the time zone leaves no trace; -X
+# leaves out owners and extra time fields; entries go in in name order.
+(cd "$work" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -9 -q "$zip" -@)
+echo "wrote dist/$name.zip ($(stat -c %s "$zip") bytes):"
+unzip -l "$zip"

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Makes DIR/root, a Debian arm64 root tree holding the libraries and headers
+# the arm64 build links against, from the machine's own apt sources and its
+# Debian release, and DIR/dpkg, a dpkg database of those packages for
+# dpkg-shlibdeps (their files listed under DIR/root). Leaves the machine's
+# apt and dpkg setup as they are. Made once, and again when the package list
+# below changes.
+# Usage: make-sysroot.sh DIR
+set -euo pipefail
+dir=$(realpath -m "$1")
+packages=liballegro4-dev,libc6-dev,libstdc++-12-dev,libx11-dev,libxext-dev
+arch=arm64
+stamp="$arch $packages"
+if [ -f "$dir/.made" ] && [ "$(cat "$dir/.made")" = "$stamp" ]; then
+  exit 0
+fi
+rm -rf "$dir"
+mkdir -p "$dir"
+
+# The machine's own archive: its deb822 files as they are, its one-line
+# entries line by line.
+sources=()
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -e "$f" ] && sources+=("$f")
+done
+if [ -e /etc/apt/sources.list ]; then
+  while read -r line; do sources+=("$line"); done < <(grep -E '^deb ' /etc/apt/sources.list || true)
+fi
+[ ${#sources[@]} -gt 0 ] || { echo "no apt sources on this machine to fetch from" >&2; exit 1; }
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+
+echo "making the $arch root tree in $dir/root (Debian $suite)"
+mmdebstrap --quiet --variant=extract --architectures="$arch" --include="$packages" \
+  --skip=cleanup/apt/cache "$suite" "$dir/root" "${sources[@]}"
+
+# What dpkg-shlibdeps asks of a dpkg database: who owns a library file (by
+# its path in the tree), and that package's symbols and shlibs files.
+db=$dir/dpkg
+mkdir -p "$db/info" "$db/updates"
+echo 1 >"$db/info/format"  # info files of Multi-Arch: same packages carry the architecture
+printf '%s\n' "$(dpkg --print-architecture)" "$arch" >"$db/arch"
+: >"$db/status"
+for deb in "$dir"/root/var/cache/apt/archives/*.deb; do
+  name=$(dpkg-deb --field "$deb" Package)
+  [ "$(dpkg-deb --field "$deb" Multi-Arch)" = same ] && name="$name:$arch"
+  { dpkg-deb --field "$deb"; echo "Status: install ok installed"; echo; } >>"$db/status"
+  dpkg-deb --fsys-tarfile "$deb" | tar -t |
+    sed -e 's|^\./|/|' -e 's|/$||' -e '/^$/d' -e "s|^|$dir/root|" >"$db/info/$name.list"
+  control=$(mktemp -d)
+  dpkg-deb --control "$deb" "$control"
+  for f in symbols shlibs; do
+    [ -e "$control/$f" ] && cp "$control/$f" "$db/info/$name.$f"
+  done
+  rm -rf "$control"
+done
+rm -f "$dir"/root/var/cache/apt/archives/*.deb
+echo "$stamp" >"$dir/.made"

@@ -1,0 +1,36 @@
+# Shared by the package scripts (sourced): Debian's build flags and the
+# checks every Debian package of the program must pass.
+
+# Exports Debian's build flags, hardening included, for ARCH, as its own
+# package builds use them. Run from the source tree's root: the flags map
+# that path away, so that it leaves no trace in the program.
+debian_build_flags() {
+  local arch=$1
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  CFLAGS="$(DEB_HOST_ARCH=$arch dpkg-buildflags --get CPPFLAGS) $(DEB_HOST_ARCH=$arch dpkg-buildflags --get CFLAGS)"
+  CXXFLAGS="$(DEB_HOST_ARCH=$arch dpkg-buildflags --get CPPFLAGS) $(DEB_HOST_ARCH=$arch dpkg-buildflags --get CXXFLAGS)"
+  LDFLAGS="$(DEB_HOST_ARCH=$arch dpkg-buildflags --get LDFLAGS)"
+  export CFLAGS CXXFLAGS LDFLAGS
+}
+
+# Shows the package, then fails unless Depends names the library and nothing
+# of the build, and lintian reports no error, warning or pedantic tag
+# (informational ones are shown).
+check_debian_package() {
+  local deb=$1 depends report
+  echo "== $deb ($(stat -c %s "$deb") bytes)"
+  dpkg-deb --info "$deb"
+  dpkg-deb --contents "$deb"
+  depends=$(dpkg-deb --field "$deb" Depends)
+  grep -q 'liballegro4.4' <<<"$depends" || { echo "FAIL: Depends lacks the library: $depends"; return 1; }
+  if grep -qE -- '-dev\b|cmake|gtest|benchmark' <<<"$depends"; then
+    echo "FAIL: Depends names build packages: $depends"; return 1
+  fi
+  echo "== lintian --pedantic"
+  report=$(lintian --pedantic --info --color never "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+  [ -z "$report" ] || echo "$report"
+  if grep -qE '^[EWP]: ' <<<"$report"; then
+    echo "FAIL: lintian reports errors, warnings or pedantic tags"; return 1
+  fi
+  echo "lintian: clean"
+}
