@@ -13,6 +13,7 @@ top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 # A locale that sorts otherwise than C does, made in a private folder: the
 # machine's own locales stay as they are.
+mkdir -p "$top/locales"
 localedef -i en_US -c -f UTF-8 "$top/locales/en_US.UTF-8" 2>/dev/null || true
 [ -d "$top/locales/en_US.UTF-8" ] || { echo "could not make the en_US.UTF-8 locale" >&2; exit 1; }
 
