@@ -69,7 +69,7 @@ class Compositor : public Platform {
     Environment all = client_environment_;
     for (const auto& [k, v] : env) all[k] = v;
     std::vector<std::string> argv = as_user_;
-    argv.push_back(LIFETOY_PROGRAM);
+    argv.push_back(program_);
     return std::make_unique<Process>(argv, all, stdout_path);
   }
   bool framed() const override { return true; }
@@ -89,6 +89,7 @@ class Compositor : public Platform {
   std::unique_ptr<Process> compositor_;
   Environment client_environment_;    // what an X11 client of the session needs
   std::vector<std::string> as_user_;  // the command prefix that runs a client as the session's user
+  std::string program_ = LIFETOY_PROGRAM;
 };
 
 // sway refuses to run as root: the session, the program with it, runs as the
@@ -127,6 +128,12 @@ class Sway : public Compositor {
     const std::string display =
         wait_for_line(env_file, std::regex("(?:^|\n)DISPLAY=(:[0-9]+)"), 30s);
     client_environment_ = {{"DISPLAY", display}, {"HOME", dir}, {"XDG_RUNTIME_DIR", dir}};
+    // The build tree may lie where that user cannot reach; the program
+    // needs nothing of it beside itself.
+    program_ = (dir_.path / "lifetoy").string();
+    fs::copy_file(LIFETOY_PROGRAM, program_);
+    fs::permissions(program_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
     wait_for_output(server);
   }
 
