@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include <cstdio>
+
 namespace e2e {
 namespace {
 
@@ -10,7 +12,13 @@ class Session : public testing::Environment {
  public:
   void SetUp() override {
     the_server = new XServer(kServerWidth, kServerHeight);
+    const auto begin = Clock::now();
     the_platform = make_platform(*the_server).release();
+    // What a desktop or compositor costs before the first program starts.
+    std::printf(
+        "platform ready in %lld ms\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count()));
   }
   void TearDown() override {
     delete the_platform;
