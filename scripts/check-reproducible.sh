@@ -48,7 +48,7 @@ if diff -r "$first/dist" "$second/dist" >/dev/null; then
   exit 0
 fi
 echo "FAIL: the two builds differ"
-for f in $(cd "$first/dist" && ls) $(cd "$second/dist" && ls); do
+for f in $( (ls "$first/dist" && ls "$second/dist") | sort -u); do
   cmp -s "$first/dist/$f" "$second/dist/$f" && continue
   diffoscope --text - --max-report-size 200000 "$first/dist/$f" "$second/dist/$f" || true
 done
