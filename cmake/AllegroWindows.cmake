@@ -7,7 +7,7 @@ set(allegro_sha256 ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d
 set(allegro_cache ${CMAKE_BINARY_DIR}/allegro-cache)
 set(allegro_source ${allegro_cache}/src/allegro-${allegro_version})
 set(allegro_prefix ${allegro_cache}/install)
-set(allegro_patch ${CMAKE_CURRENT_LIST_DIR}/allegro-windows-input.patch)
+set(allegro_patch ${CMAKE_CURRENT_LIST_DIR}/allegro-windows-input-and-64bit.patch)
 
 function(allegro_step what)
   execute_process(${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -42,9 +42,17 @@ if(NOT built_with STREQUAL patch_sha256)
   file(ARCHIVE_EXTRACT INPUT ${tarball} DESTINATION ${allegro_cache}/src)
   allegro_step("patching" COMMAND patch -p1 -i ${allegro_patch}
                WORKING_DIRECTORY ${allegro_source})
+  # The nested configure runs in a folder of its own: it gets the toolchain by
+  # its full path, found as CMake finds a relative one (build tree first).
+  get_filename_component(toolchain ${CMAKE_TOOLCHAIN_FILE} ABSOLUTE BASE_DIR ${CMAKE_BINARY_DIR})
+  if(NOT EXISTS ${toolchain})
+    get_filename_component(toolchain ${CMAKE_TOOLCHAIN_FILE} ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
+  endif()
   allegro_step("configuring"
     COMMAND ${CMAKE_COMMAND} -S ${allegro_source} -B ${allegro_cache}/build
-            -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=Release
+            -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=Release
+            # The library asks for CMake 2.6, which CMake 4 no longer accepts.
+            -DCMAKE_POLICY_VERSION_MINIMUM=3.5
             -DCMAKE_INSTALL_PREFIX=${allegro_prefix} -DSHARED=OFF -DWANT_ALLEGROGL=OFF
             -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF -DWANT_EXAMPLES=OFF
             -DWANT_TOOLS=OFF -DWANT_TESTS=OFF)
