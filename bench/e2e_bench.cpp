@@ -37,7 +37,7 @@ class Framebuffer {
  public:
   explicit Framebuffer(const fs::path& file) {
     fd_ = open(file.c_str(), O_RDONLY);
-    struct stat st {};
+    struct stat st = {};
     if (fd_ < 0 || fstat(fd_, &st) != 0) throw std::runtime_error("no framebuffer file");
     size_ = static_cast<size_t>(st.st_size);
     base_ = static_cast<const unsigned char*>(mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0));
@@ -223,6 +223,8 @@ int main(int argc, char** argv) {
         if (!cx.settle_pointer(s->ax, s->ay, 16)) {
           throw std::runtime_error(std::string(s->name) + ": the pointer did not settle");
         }
+        const auto click = [&](bool down) { cx.button(2, down); };
+        const auto enter = [&](bool down) { cx.key(XK_Return, down); };
         for (int i = 0; i < clicks / rounds; ++i) {
           const bool a = i % 2 == 0;
           cx.move(a ? s->bx : s->ax, a ? s->by : s->ay);
@@ -230,16 +232,14 @@ int main(int argc, char** argv) {
           // from locking to the phase of the library's 10 ms input wake,
           // which a fixed cadence would do.
           std::this_thread::sleep_for(30ms + std::chrono::microseconds(jitter(rng)));
-          s->latencies.push_back(one_press(
-              fb, s->changes, [&](bool down) { cx.button(2, down); }, "a click"));
+          s->latencies.push_back(one_press(fb, s->changes, click, "a click"));
           std::this_thread::sleep_for(20ms);
         }
         for (int i = 0; i < enters / rounds; ++i) {
           // Random phases again, and time for the picture to settle after
           // the last press (Enter acts on every pass while held).
           std::this_thread::sleep_for(30ms + std::chrono::microseconds(jitter(rng)));
-          s->enters.push_back(one_press(
-              fb, kBoardRow, [&](bool down) { cx.key(XK_Return, down); }, "an Enter"));
+          s->enters.push_back(one_press(fb, kBoardRow, enter, "an Enter"));
         }
         if (round == 0) {
           const double c0 = cpu_seconds(p->pid());

@@ -14,7 +14,7 @@ source scripts/package-common.sh
 bash scripts/make-sysroot.sh build-arm64/sysroot
 sysroot=$PWD/build-arm64/sysroot
 debian_build_flags arm64
-cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" \
   -DLIFETOY_SYSROOT="$sysroot/root" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DLIFETOY_TESTS=OFF -DLIFETOY_FAULT_OBJECTS=ON >/dev/null
 cmake --build build-arm64 -j"$(nproc)"

@@ -15,7 +15,7 @@ export SOURCE_DATE_EPOCH
 
 # The library's build, made at configure time, takes these flags too.
 export CFLAGS="-ffile-prefix-map=$PWD=." CXXFLAGS="-ffile-prefix-map=$PWD=."
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DLIFETOY_TESTS=OFF >/dev/null
 cmake --build build-windows -j"$(nproc)"
 

@@ -382,13 +382,21 @@ void put32(std::vector<unsigned char>& out, std::uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
 }
 
+void write32(std::ofstream& f, std::uint32_t v) {
+  std::vector<unsigned char> bytes;
+  put32(bytes, v);
+  f.write(reinterpret_cast<const char*>(bytes.data()), 4);
+}
+
+// Length, type, body, then the CRC of type and body.
 void chunk(std::ofstream& f, const char* type, const std::vector<unsigned char>& body) {
-  std::vector<unsigned char> c;
-  put32(c, static_cast<std::uint32_t>(body.size()));
-  c.insert(c.end(), type, type + 4);
-  c.insert(c.end(), body.begin(), body.end());
-  put32(c, static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(c.size() - 4))));
-  f.write(reinterpret_cast<const char*>(c.data()), static_cast<std::streamsize>(c.size()));
+  write32(f, static_cast<std::uint32_t>(body.size()));
+  f.write(type, 4);
+  f.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+  // zlib reads a null buffer, which an empty body may have, as "start anew".
+  if (!body.empty()) crc = crc32(crc, body.data(), static_cast<uInt>(body.size()));
+  write32(f, static_cast<std::uint32_t>(crc));
 }
 
 }  // namespace
