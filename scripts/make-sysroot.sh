@@ -8,8 +8,10 @@
 # Usage: make-sysroot.sh DIR
 set -euo pipefail
 dir=$(realpath -m "$1")
-packages=liballegro4-dev,libc6-dev,libstdc++-12-dev,libx11-dev,libxext-dev
 arch=arm64
+# The C++ library's headers of the cross compiler's own version.
+gcc_major=$(aarch64-linux-gnu-g++ -dumpversion | cut -d. -f1)
+packages=liballegro4-dev,libc6-dev,libstdc++-$gcc_major-dev,libx11-dev,libxext-dev
 stamp="$arch $packages"
 if [ -f "$dir/.made" ] && [ "$(cat "$dir/.made")" = "$stamp" ]; then
   exit 0
@@ -32,6 +34,11 @@ suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 echo "making the $arch root tree in $dir/root (Debian $suite)"
 mmdebstrap --quiet --variant=extract --architectures="$arch" --include="$packages" \
   --skip=cleanup/apt/cache "$suite" "$dir/root" "${sources[@]}"
+# Packages of a merged-/usr release (Debian 13 on) put the loader in usr/lib
+# only, and an extracted tree has no lib -> usr/lib link to find it by.
+for d in bin sbin lib; do
+  [ -e "$dir/root/$d" ] || ln -s "usr/$d" "$dir/root/$d"
+done
 
 # What dpkg-shlibdeps asks of a dpkg database: who owns a library file (by
 # its path in the tree), and that package's symbols and shlibs files.
