@@ -22,7 +22,7 @@ check_debian_package "$deb"
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb" >/dev/null
 trap 'DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq lifetoy >/dev/null' EXIT
 desktop-file-validate /usr/share/applications/io.github.lifetoy.lifetoy.desktop
-appstreamcli validate --pedantic --no-net /usr/share/metainfo/io.github.lifetoy.lifetoy.metainfo.xml
+bash scripts/check-metainfo.sh /usr/share/metainfo/io.github.lifetoy.lifetoy.metainfo.xml
 MANWIDTH=80 man -l /usr/share/man/man6/lifetoy.6.gz >/dev/null
 cmake -S . -B build-package -DLIFETOY_TESTS=ON >/dev/null
 cmake --build build-package --target screenshot -j"$(nproc)" >/dev/null

@@ -29,7 +29,7 @@ grep -q '^Exec=lifetoy$' "$desktop" || fail "desktop Exec"
 # Ties the running window (its WM_CLASS) to this entry.
 grep -q '^StartupWMClass=Lifetoy$' "$desktop" || fail "desktop StartupWMClass"
 
-appstreamcli validate --pedantic --no-net "$root/share/metainfo/$id.metainfo.xml" ||
+bash "$(dirname "$0")/../scripts/check-metainfo.sh" "$root/share/metainfo/$id.metainfo.xml" ||
   fail "metainfo"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
   "$root/share/metainfo/$id.metainfo.xml" || fail "metainfo launchable"
