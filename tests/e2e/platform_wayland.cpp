@@ -3,7 +3,7 @@
 // program, an X11 client, runs on the compositor's Xwayland. Input reaches
 // the program only through the compositor, and the picture read is the one
 // the compositor shows. LIFETOY_COMPOSITOR names the compositor: "sway"
-// (wlroots) or "mutter" (GNOME).
+// (wlroots), "mutter" (GNOME) or "kwin" (KDE Plasma).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +43,29 @@ std::string wait_for_line(const fs::path& path, const std::regex& pattern,
                            slurp(path));
 }
 
+// A script for the compositor to start in its session: it writes the
+// session's environment, which names Xwayland's display, to `env_file` at
+// once (whole, so a reader never sees half of it), then stays as long as
+// the session.
+std::string session_script(const fs::path& env_file) {
+  return "env > " + env_file.string() + ".new && mv " + env_file.string() + ".new " +
+         env_file.string();
+}
+
+// What an X11 client of the session needs from the environment a
+// session_script() wrote: Xwayland's display, and its cookie where it asks
+// for one.
+Environment x11_client_environment(const fs::path& env_file) {
+  const std::string display = wait_for_line(env_file, std::regex("(?:^|\n)DISPLAY=(:[0-9]+)"), 30s);
+  Environment env{{"DISPLAY", display}};
+  std::smatch m;
+  const std::string all = slurp(env_file);
+  if (std::regex_search(all, m, std::regex("(?:^|\n)XAUTHORITY=([^\n]+)"))) {
+    env["XAUTHORITY"] = m[1];
+  }
+  return env;
+}
+
 // A private runtime and home folder for the session, owned by `uid`, mode
 // 0700 as a desktop's XDG_RUNTIME_DIR is; gone with the object.
 struct SessionDir {
@@ -60,6 +83,32 @@ struct SessionDir {
     fs::remove_all(path, ignored);
   }
 };
+
+// The command prefix that runs a command on a session bus of its own, whose
+// socket lies in `dir`: the bus is killed with the session, and its socket
+// goes with the folder instead of staying behind in /tmp.
+std::vector<std::string> with(std::vector<std::string> prefix,
+                              const std::vector<std::string>& command) {
+  prefix.insert(prefix.end(), command.begin(), command.end());
+  return prefix;
+}
+
+std::vector<std::string> on_session_bus(const fs::path& dir) {
+  const fs::path config = dir / "session-bus.conf";
+  std::ofstream(config) << "<busconfig>\n"
+                        << "  <type>session</type>\n"
+                        << "  <keep_umask/>\n"
+                        << "  <listen>unix:dir=" << dir.string() << "</listen>\n"
+                        << "  <auth>EXTERNAL</auth>\n"
+                        << "  <standard_session_servicedirs/>\n"
+                        << "  <policy context=\"default\">\n"
+                        << "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                        << "    <allow eavesdrop=\"true\"/>\n"
+                        << "    <allow own=\"*\"/>\n"
+                        << "  </policy>\n"
+                        << "</busconfig>\n";
+  return {"/usr/bin/dbus-run-session", "--config-file=" + config.string(), "--"};
+}
 
 class Compositor : public Platform {
  public:
@@ -106,9 +155,7 @@ class Sway : public Compositor {
                           << "focus_follows_mouse no\n"
                           // The program's fixed-size window floats, as a dialog-sized window does.
                           << "for_window [class=\"Lifetoy\"] floating enable\n"
-                          // The session's environment names Xwayland's display.
-                          << "exec env > " << env_file.string() << ".new && mv "
-                          << env_file.string() << ".new " << env_file.string() << "\n";
+                          << "exec " << session_script(env_file) << "\n";
     as_user_ = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody),
                 "--regid=" + std::to_string(kNobody), "--clear-groups"};
     std::vector<std::string> argv = as_user_;
@@ -125,9 +172,8 @@ class Sway : public Compositor {
                     {"WLR_RENDERER", "pixman"},
                     {"WLR_X11_OUTPUTS", "1"}},
         (dir_.path / "sway.log").string());
-    const std::string display =
-        wait_for_line(env_file, std::regex("(?:^|\n)DISPLAY=(:[0-9]+)"), 30s);
-    client_environment_ = {{"DISPLAY", display}, {"HOME", dir}, {"XDG_RUNTIME_DIR", dir}};
+    client_environment_ = x11_client_environment(env_file);
+    client_environment_.insert({{"HOME", dir}, {"XDG_RUNTIME_DIR", dir}});
     // The build tree may lie where that user cannot reach; the program
     // needs nothing of it beside itself.
     program_ = (dir_.path / "lifetoy").string();
@@ -152,8 +198,7 @@ class Mutter : public Compositor {
     const std::string dir = dir_.path.string();
     const fs::path log = dir_.path / "mutter.log";
     compositor_ = std::make_unique<Process>(
-        std::vector<std::string>{"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c",
-                                 "exec mutter --nested --wayland 2>&1"},
+        with(on_session_bus(dir_.path), {"/bin/sh", "-c", "exec mutter --nested --wayland 2>&1"}),
         Environment{{"DISPLAY", server.name()},
                     {"HOME", dir},
                     {"XDG_RUNTIME_DIR", dir},
@@ -177,11 +222,49 @@ class Mutter : public Compositor {
   }
 };
 
+// KDE Plasma's compositor, on a session bus of its own, drawing in software
+// with no window decoration plugin: the program's window is centred and has
+// no title bar.
+class Kwin : public Compositor {
+ public:
+  // Like mutter's, its software drawing can lag behind on a busy machine.
+  std::chrono::milliseconds picture_latency() const override { return 200ms; }
+
+  explicit Kwin(const XServer& server) : Compositor(getuid()) {
+    const std::string dir = dir_.path.string();
+    const fs::path env_file = dir_.path / "environment", script = dir_.path / "session";
+    std::ofstream(script) << "#!/bin/sh\n" << session_script(env_file) << "\nexec sleep infinity\n";
+    fs::permissions(script, fs::perms::owner_all);
+    // Some releases install kwin_wayland with a file capability that lies
+    // outside a container's bounding set, where running it fails; a copy
+    // carries none, and KWin needs none here.
+    const fs::path kwin = dir_.path / "kwin_wayland";
+    fs::copy_file("/usr/bin/kwin_wayland", kwin);
+    compositor_ = std::make_unique<Process>(
+        with(on_session_bus(dir_.path),
+             // Its warnings go to its log, with what it prints.
+             {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", kwin.string(), "--x11-display",
+              server.name(), "--xwayland", "--width", std::to_string(server.width()), "--height",
+              std::to_string(server.height()), "--no-lockscreen", "--exit-with-session",
+              script.string()}),
+        Environment{{"DISPLAY", server.name()},
+                    {"HOME", dir},
+                    {"XDG_RUNTIME_DIR", dir},
+                    {"XDG_CONFIG_HOME", dir + "/config"},
+                    {"WAYLAND_DISPLAY", ""},
+                    {"QT_QPA_PLATFORM", "xcb"}},
+        (dir_.path / "kwin.log").string());
+    client_environment_ = x11_client_environment(env_file);
+    wait_for_output(server);
+  }
+};
+
 }  // namespace
 
 std::unique_ptr<Platform> make_platform(const XServer& server) {
   const std::string compositor = LIFETOY_COMPOSITOR;
   if (compositor == "sway") return std::make_unique<Sway>(server);
+  if (compositor == "kwin") return std::make_unique<Kwin>(server);
   return std::make_unique<Mutter>(server);
 }
 
