@@ -7,8 +7,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 source scripts/package-common.sh
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 arch=$(dpkg --print-architecture)
 
 debian_build_flags "$arch"
@@ -19,12 +17,6 @@ cmake --build build-package -j"$(nproc)"
 deb=$(bash scripts/make-deb.sh build-package "$arch" dist)
 check_debian_package "$deb"
 
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb" >/dev/null
-trap 'DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq lifetoy >/dev/null' EXIT
-desktop-file-validate /usr/share/applications/io.github.lifetoy.lifetoy.desktop
-bash scripts/check-metainfo.sh /usr/share/metainfo/io.github.lifetoy.lifetoy.metainfo.xml
-MANWIDTH=80 man -l /usr/share/man/man6/lifetoy.6.gz >/dev/null
 cmake -S . -B build-package -DLIFETOY_TESTS=ON >/dev/null
 cmake --build build-package --target screenshot -j"$(nproc)" >/dev/null
-./build-package/tests/screenshot /usr/games/lifetoy build-package/installed.png
-echo "package installs and the installed program shows its board"
+bash scripts/check-installed-package.sh "$deb" build-package/tests/screenshot
