@@ -20,3 +20,24 @@ debian_mirror() {
   [ -n "$uri" ] || { echo "no Debian archive for $suite in this machine's apt sources" >&2; return 1; }
   echo "$uri"
 }
+
+# Prints the machine's apt sources as mmdebstrap takes them, one a line: its
+# deb822 files by path, its one-line entries as they stand.
+machine_sources() {
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] && echo "$f"
+  done
+  [ -e /etc/apt/sources.list ] && grep -E '^deb ' /etc/apt/sources.list
+  return 0
+}
+
+# Packages of a merged-/usr release (Debian 13 on) put the loader in usr/lib
+# only, and a tree that mmdebstrap extracts has no lib -> usr/lib link to
+# find it by: makes the links TREE lacks.
+merge_usr_links() {
+  local d
+  for d in bin sbin lib; do
+    [ -e "$1/$d" ] || ln -s "usr/$d" "$1/$d"
+  done
+}

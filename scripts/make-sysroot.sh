@@ -7,6 +7,7 @@
 # below changes.
 # Usage: make-sysroot.sh DIR
 set -euo pipefail
+source "$(dirname "$0")/debian-archive.sh"
 dir=$(realpath -m "$1")
 arch=arm64
 # The C++ library's headers of the cross compiler's own version.
@@ -19,26 +20,14 @@ fi
 rm -rf "$dir"
 mkdir -p "$dir"
 
-# The machine's own archive: its deb822 files as they are, its one-line
-# entries line by line.
-sources=()
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -e "$f" ] && sources+=("$f")
-done
-if [ -e /etc/apt/sources.list ]; then
-  while read -r line; do sources+=("$line"); done < <(grep -E '^deb ' /etc/apt/sources.list || true)
-fi
+mapfile -t sources < <(machine_sources)
 [ ${#sources[@]} -gt 0 ] || { echo "no apt sources on this machine to fetch from" >&2; exit 1; }
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
 echo "making the $arch root tree in $dir/root (Debian $suite)"
 mmdebstrap --quiet --variant=extract --architectures="$arch" --include="$packages" \
   --skip=cleanup/apt/cache "$suite" "$dir/root" "${sources[@]}"
-# Packages of a merged-/usr release (Debian 13 on) put the loader in usr/lib
-# only, and an extracted tree has no lib -> usr/lib link to find it by.
-for d in bin sbin lib; do
-  [ -e "$dir/root/$d" ] || ln -s "usr/$d" "$dir/root/$d"
-done
+merge_usr_links "$dir/root"
 
 # What dpkg-shlibdeps asks of a dpkg database: who owns a library file (by
 # its path in the tree), and that package's symbols and shlibs files.

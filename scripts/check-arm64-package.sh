@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Checks the arm64 package as an arm64 machine of this machine's Debian
+# release (Raspberry Pi OS among them) would install it: apt, as mmdebstrap
+# runs it, resolves its Depends from the release's own arm64 archive into a
+# fresh tree, with the package given as a local file; the program from that
+# tree, under qemu, must show the same first picture as PROGRAM, this
+# machine's build of the same source. SCREENSHOT is the tests' screenshot
+# tool. Leaves the machine's apt and dpkg setup as they are.
+# Usage: check-arm64-package.sh DEB SCREENSHOT PROGRAM
+set -euo pipefail
+source "$(dirname "$0")/debian-archive.sh"
+deb=$(realpath "$1")
+screenshot=$(realpath "$2")
+program=$(realpath "$3")
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+mapfile -t sources < <(machine_sources)
+work=$(mktemp -d)
+trap 'rm -rf --one-file-system "$work"' EXIT
+
+mmdebstrap --quiet --variant=extract --architectures=arm64 --include="$deb" --skip=cleanup/apt/cache \
+  "$suite" "$work/root" "${sources[@]}"
+merge_usr_links "$work/root"
+echo "$(basename "$deb") resolves in Debian $suite's arm64 archive with:"
+ls "$work/root/var/cache/apt/archives" 2>/dev/null | grep -E '^(liballegro|libc6_|libx11-6)' || true
+
+printf '#!/bin/sh\nexec qemu-aarch64 -L "%s" "%s"\n' "$work/root" "$work/root/usr/games/lifetoy" \
+  >"$work/lifetoy-arm64"
+chmod +x "$work/lifetoy-arm64"
+"$screenshot" "$work/lifetoy-arm64" "$work/arm64.png"
+"$screenshot" "$program" "$work/here.png"
+cmp "$work/arm64.png" "$work/here.png" || { echo "FAIL: the first pictures differ"; exit 1; }
+echo "the arm64 program from that tree, under qemu, shows the same first picture as this machine's"
