@@ -4,7 +4,8 @@
 # clean clone of the last commit, in folders of different names and depths,
 # with a different time zone, locale and umask, the second build starting at
 # least a minute after the first. Fails when the two dist/ folders differ in
-# any way, and then shows with diffoscope where the builds part.
+# any way, and then shows with diffoscope where the builds part. When they
+# agree, the files are left in dist/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -45,6 +46,8 @@ echo "== second build's dist/SHA256SUMS"
 cat "$second/dist/SHA256SUMS"
 if diff -r "$first/dist" "$second/dist" >/dev/null; then
   echo "reproducible: both builds wrote the same $(ls "$first/dist" | wc -l) files, bit for bit"
+  rm -rf dist
+  cp -r "$first/dist" dist
   exit 0
 fi
 echo "FAIL: the two builds differ"

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Runs every test on another Debian release, the way a new user of that
+# release meets the project: makes a fresh root of SUITE (such as trixie)
+# with mmdebstrap from the machine's own Debian archive, clones this
+# repository's last commit into it and runs the README's test command there
+# (bash scripts/test.sh), which installs what it needs from SUITE's archive
+# alone. Given DIST, a folder of release files built on this machine
+# (scripts/release.sh), it then installs the package for this machine's
+# architecture into the root with apt-get and checks the installed program,
+# and checks the arm64 package against SUITE's arm64 archive. The root goes
+# afterwards, every mount undone first. The machine's own apt setup is left
+# as it is. Needs root, for chroot and mount.
+# Usage: test-on-debian.sh SUITE [DIST]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/debian-archive.sh
+suite=$1
+dist=${2:+$(realpath "$2")}
+root=$PWD/build-$suite/root
+
+mounts_inside() { findmnt -rn -o TARGET | grep -E "^$root(/|$)" || true; }
+remove_root() {
+  local m
+  for m in $(mounts_inside | sort -r); do
+    umount -R "$m" 2>/dev/null || true
+  done
+  # A bind mount of /tmp or /dev lies on the machine's own file system:
+  # nothing is deleted while one is still there.
+  if [ -n "$(mounts_inside)" ]; then
+    echo "FAIL: still mounted in $root, so it is left in place:" >&2
+    mounts_inside >&2
+    return 1
+  fi
+  rm -rf --one-file-system "$(dirname "$root")"
+}
+step() {
+  local what=$1 start=$SECONDS
+  shift
+  echo "== Debian $suite: $what"
+  "$@"
+  echo "== Debian $suite: $what took $((SECONDS - start)) s"
+}
+in_root() {
+  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI="${CI:-}" \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    bash -c "cd /root/lifetoy && $1"
+}
+make_root() {
+  local mirror
+  mirror=$(debian_mirror)
+  mkdir -p "$(dirname "$root")"
+  mmdebstrap --quiet --variant=apt --include=git "$suite" "$root" \
+    "deb $mirror $suite main" "deb $mirror $suite-updates main"
+  # What a machine has: its processes, devices and name service; and the
+  # machine's /tmp, where the X servers' lock files must be seen by both
+  # sides, since a chroot shares the abstract sockets named after them.
+  mount -t proc proc "$root/proc"
+  mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
+  mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev"
+  mount --bind /tmp "$root/tmp"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  git clone -q --no-local . "$root/root/lifetoy"
+}
+
+[ ! -e "$(dirname "$root")" ] || remove_root
+trap remove_root EXIT
+step "a fresh root" make_root
+step "bash scripts/test.sh" in_root "bash scripts/test.sh"
+if [ -n "$dist" ]; then
+  mkdir -p "$root/root/release"
+  cp "$dist"/*.deb "$root/root/release/"
+  arch=$(dpkg --print-architecture)
+  step "this machine's release package, installed" in_root \
+    "bash scripts/check-installed-package.sh /root/release/lifetoy_*_$arch.deb build/tests/screenshot"
+  step "the arm64 release package" in_root \
+    "bash scripts/check-arm64-package.sh /root/release/lifetoy_*_arm64.deb build/tests/screenshot build/lifetoy"
+fi
