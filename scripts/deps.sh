@@ -18,7 +18,8 @@ packages=(
   zip unzip                         # its zip
   librsvg2-bin python3              # remaking the icons from the SVG (scripts/make-icons.sh)
   wine wine64                       # running the Windows build in the end-to-end tests
-  sway xwayland mutter kwin-wayland dbus # Wayland compositors for the end-to-end tests
+  sway xwayland mutter dbus         # Wayland compositors for the end-to-end tests
+  kwin-wayland kwin-style-breeze    # KDE's, with the window decoration Plasma draws
   mmdebstrap g++-aarch64-linux-gnu  # the arm64 build: a root tree of Debian's, a cross compiler
   qemu-user                         # running it in the end-to-end tests
   diffoscope-minimal locales        # the reproducibility check: where two builds part; a locale

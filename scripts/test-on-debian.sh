@@ -7,7 +7,8 @@
 # alone. Given DIST, a folder of release files built on this machine
 # (scripts/release.sh), it then installs the package for this machine's
 # architecture into the root with apt-get and checks the installed program,
-# and checks the arm64 package against SUITE's arm64 archive. The root goes
+# checks the arm64 package against SUITE's arm64 archive, and runs the
+# Windows end-to-end tests on the zip's program under SUITE's Wine. The root goes
 # afterwards, every mount undone first. The machine's own apt setup is left
 # as it is. Needs root, for chroot and mount.
 # Usage: test-on-debian.sh SUITE [DIST]
@@ -68,10 +69,14 @@ step "a fresh root" make_root
 step "bash scripts/test.sh" in_root "bash scripts/test.sh"
 if [ -n "$dist" ]; then
   mkdir -p "$root/root/release"
-  cp "$dist"/*.deb "$root/root/release/"
+  cp "$dist"/*.deb "$dist"/*.zip "$root/root/release/"
   arch=$(dpkg --print-architecture)
-  step "this machine's release package, installed" in_root \
+  step "the $arch release package, installed" in_root \
     "bash scripts/check-installed-package.sh /root/release/lifetoy_*_$arch.deb build/tests/screenshot"
   step "the arm64 release package" in_root \
     "bash scripts/check-arm64-package.sh /root/release/lifetoy_*_arm64.deb build/tests/screenshot build/lifetoy"
+  step "the Windows release under this release's Wine" in_root \
+    "unzip -q /root/release/lifetoy-*-windows-x64.zip -d /root/release/windows &&
+     cmake -S . -B build -DLIFETOY_WINDOWS_EXE=\"\$(ls /root/release/windows/*/lifetoy.exe)\" >/dev/null &&
+     cmake --build build -j\"\$(nproc)\" >/dev/null && cd build && ctest -L windows --output-on-failure"
 fi

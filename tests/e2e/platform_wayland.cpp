@@ -43,10 +43,9 @@ std::string wait_for_line(const fs::path& path, const std::regex& pattern,
                            slurp(path));
 }
 
-// A script for the compositor to start in its session: it writes the
-// session's environment, which names Xwayland's display, to `env_file` at
-// once (whole, so a reader never sees half of it), then stays as long as
-// the session.
+// A shell command for the compositor to run in its session: it writes the
+// session's environment, which names Xwayland's display, to `env_file`,
+// whole, so that a reader never sees half of it.
 std::string session_script(const fs::path& env_file) {
   return "env > " + env_file.string() + ".new && mv " + env_file.string() + ".new " +
          env_file.string();
@@ -84,15 +83,16 @@ struct SessionDir {
   }
 };
 
-// The command prefix that runs a command on a session bus of its own, whose
-// socket lies in `dir`: the bus is killed with the session, and its socket
-// goes with the folder instead of staying behind in /tmp.
+// `prefix`, then `command`.
 std::vector<std::string> with(std::vector<std::string> prefix,
                               const std::vector<std::string>& command) {
   prefix.insert(prefix.end(), command.begin(), command.end());
   return prefix;
 }
 
+// The command prefix that runs a command on a session bus of its own, whose
+// socket lies in `dir`: the bus is killed with the session, and its socket
+// goes with the folder instead of staying behind in /tmp.
 std::vector<std::string> on_session_bus(const fs::path& dir) {
   const fs::path config = dir / "session-bus.conf";
   std::ofstream(config) << "<busconfig>\n"
@@ -222,9 +222,9 @@ class Mutter : public Compositor {
   }
 };
 
-// KDE Plasma's compositor, on a session bus of its own, drawing in software
-// with no window decoration plugin: the program's window is centred and has
-// no title bar.
+// KDE Plasma's compositor, on a session bus of its own, drawing in software,
+// with Plasma's own window decoration (Breeze): the program's window is
+// centred under a title bar, as on a Plasma desktop.
 class Kwin : public Compositor {
  public:
   // Like mutter's, its software drawing can lag behind on a busy machine.
