@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,14 @@ std::vector<std::string> on_session_bus(const fs::path& dir) {
 class Compositor : public Platform {
  public:
   explicit Compositor(uid_t owner) : dir_(owner) {}
+  // Asked to quit, a compositor shuts its Xwayland down and removes that
+  // server's lock file and socket from /tmp. Killed, or with its Xwayland
+  // killed under it, it leaves them behind (mutter and KWin did).
+  ~Compositor() override {
+    if (!compositor_) return;
+    kill(compositor_pid(), SIGTERM);
+    compositor_->await_end(5s);
+  }
   std::unique_ptr<Process> start(const Environment& env,
                                  const std::string& stdout_path) const override {
     Environment all = client_environment_;
@@ -133,6 +142,22 @@ class Compositor : public Platform {
     if (!x.find_window(server.width(), server.height(), 30s)) {
       throw std::runtime_error("the compositor's output never showed");
     }
+  }
+  // `command`, run through a shell that records its process id (the
+  // compositor's, once the shell has made way for it) and sends its
+  // warnings to its log, with what it prints.
+  std::vector<std::string> logged(const std::vector<std::string>& command) const {
+    return with(
+        {"/bin/sh", "-c", "echo $$ > " + pid_file().string() + " && exec \"$0\" \"$@\" 2>&1"},
+        command);
+  }
+  fs::path pid_file() const { return dir_.path / "compositor.pid"; }
+  // The compositor's own process: the one logged() recorded, else the one
+  // started.
+  pid_t compositor_pid() const {
+    pid_t pid = 0;
+    if (std::ifstream(pid_file()) >> pid) return pid;
+    return compositor_->pid();
   }
   SessionDir dir_;  // declared first, so that it goes after the compositor
   std::unique_ptr<Process> compositor_;
@@ -198,7 +223,7 @@ class Mutter : public Compositor {
     const std::string dir = dir_.path.string();
     const fs::path log = dir_.path / "mutter.log";
     compositor_ = std::make_unique<Process>(
-        with(on_session_bus(dir_.path), {"/bin/sh", "-c", "exec mutter --nested --wayland 2>&1"}),
+        with(on_session_bus(dir_.path), logged({"mutter", "--nested", "--wayland"})),
         Environment{{"DISPLAY", server.name()},
                     {"HOME", dir},
                     {"XDG_RUNTIME_DIR", dir},
@@ -242,11 +267,9 @@ class Kwin : public Compositor {
     fs::copy_file("/usr/bin/kwin_wayland", kwin);
     compositor_ = std::make_unique<Process>(
         with(on_session_bus(dir_.path),
-             // Its warnings go to its log, with what it prints.
-             {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", kwin.string(), "--x11-display",
-              server.name(), "--xwayland", "--width", std::to_string(server.width()), "--height",
-              std::to_string(server.height()), "--no-lockscreen", "--exit-with-session",
-              script.string()}),
+             logged({kwin.string(), "--x11-display", server.name(), "--xwayland", "--width",
+                     std::to_string(server.width()), "--height", std::to_string(server.height()),
+                     "--no-lockscreen", "--exit-with-session", script.string()})),
         Environment{{"DISPLAY", server.name()},
                     {"HOME", dir},
                     {"XDG_RUNTIME_DIR", dir},

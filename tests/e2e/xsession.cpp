@@ -158,6 +158,20 @@ ExitResult Process::wait(std::chrono::milliseconds timeout) {
 
 bool Process::running() { return !wait(0ms).exited; }
 
+void Process::await_end(std::chrono::milliseconds grace) {
+  // The whole group, not the first process alone: a compositor run by a
+  // wrapper (its session bus's) cleans up after the wrapper has gone. The
+  // first process is reaped as it ends, since it counts in its group until
+  // then.
+  const auto deadline = Clock::now() + grace;
+  while (Clock::now() < deadline) {
+    wait(0ms);
+    if (kill(-pid_, 0) != 0) return;
+    std::this_thread::sleep_for(10ms);
+  }
+  kill(-pid_, SIGKILL);
+}
+
 // ---------------------------------------------------------------- XClient
 
 XClient::XClient(const std::string& display, std::chrono::milliseconds min_quiet)

@@ -56,6 +56,9 @@ class Process {
 
   ExitResult wait(std::chrono::milliseconds timeout);
   bool running();
+  // Waits up to `grace` for the process and all it started to end, once
+  // asked to, then kills whatever is left.
+  void await_end(std::chrono::milliseconds grace);
   int pid() const { return pid_; }
 
  private:
