@@ -11,13 +11,22 @@
 # Windows end-to-end tests on the zip's program under SUITE's Wine. The root goes
 # afterwards, every mount undone first. The machine's own apt setup is left
 # as it is. Needs root, for chroot and mount.
-# Usage: test-on-debian.sh SUITE [DIST]
+# With --prepare, it only makes the root and installs there what the tests
+# need (scripts/deps.sh, as test.sh would), and leaves it for the next
+# call, which starts from it: so the downloads can go on beside other work.
+# Usage: test-on-debian.sh [--prepare] SUITE [DIST]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/debian-archive.sh
+prepare_only=false
+if [ "$1" = --prepare ]; then
+  prepare_only=true
+  shift
+fi
 suite=$1
 dist=${2:+$(realpath "$2")}
 root=$PWD/build-$suite/root
+prepared=$(dirname "$root")/prepared
 
 mounts_inside() { findmnt -rn -o TARGET | grep -E "^$root(/|$)" || true; }
 remove_root() {
@@ -60,12 +69,23 @@ make_root() {
   mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev"
   mount --bind /tmp "$root/tmp"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The root is thrown away after the run: dpkg need not wait for the disk.
+  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/lifetoy-unsafe-io"
   git clone -q --no-local . "$root/root/lifetoy"
+  in_root "bash scripts/deps.sh"
+  git rev-parse HEAD >"$prepared"
 }
 
-[ ! -e "$(dirname "$root")" ] || remove_root
 trap remove_root EXIT
-step "a fresh root" make_root
+trap 'exit 1' TERM INT
+if [ "$(cat "$prepared" 2>/dev/null)" != "$(git rev-parse HEAD)" ]; then
+  [ ! -e "$(dirname "$root")" ] || remove_root
+  step "a fresh root, and what the tests need installed in it" make_root
+fi
+if $prepare_only; then
+  trap - EXIT
+  exit 0
+fi
 step "bash scripts/test.sh" in_root "bash scripts/test.sh"
 if [ -n "$dist" ]; then
   mkdir -p "$root/root/release"
