@@ -27,12 +27,6 @@ class Wine : public Platform {
   std::unique_ptr<Process> start(const Environment& env,
                                  const std::string& stdout_path) const override {
     Environment all = environment();
-    // Wine keeps the address space below 4 GiB free of its own allocations,
-    // so the program's memory lies above it, as 64-bit Windows places that
-    // of a program built with high-entropy ASLR. Wine 10 does so by itself;
-    // Wine 8 otherwise keeps the heap low, where an address cut to 32 bits
-    // still works and hides the fault.
-    all["WINEPRELOADRESERVE"] = "00100000-100000000";
     for (const auto& [k, v] : env) all[k] = v;
     return std::make_unique<Process>(std::vector<std::string>{"/usr/bin/wine", LIFETOY_PROGRAM},
                                      all, stdout_path);
