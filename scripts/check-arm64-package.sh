@@ -15,9 +15,16 @@ program=$(realpath "$3")
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 mapfile -t sources < <(machine_sources)
 work=$(mktemp -d)
-trap 'rm -rf --one-file-system "$work"' EXIT
+cleanup() {
+  # mmdebstrap's hook leaves the package bind-mounted in the tree.
+  findmnt -rn -o TARGET | grep -E "^$work/" | sort -r | xargs -r -n1 umount
+  rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
 
-mmdebstrap --quiet --variant=extract --architectures=arm64 --include="$deb" --skip=cleanup/apt/cache \
+mmdebstrap --quiet --variant=extract --architectures=arm64 --include="$deb" \
+  --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
+  --skip=cleanup/apt/cache \
   "$suite" "$work/root" "${sources[@]}"
 merge_usr_links "$work/root"
 echo "$(basename "$deb") resolves in Debian $suite's arm64 archive with:"
