@@ -15,15 +15,13 @@ program=$(realpath "$3")
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 mapfile -t sources < <(machine_sources)
 work=$(mktemp -d)
-cleanup() {
-  # mmdebstrap's hook leaves the package bind-mounted in the tree.
-  findmnt -rn -o TARGET | grep -E "^$work/" | sort -r | xargs -r -n1 umount
-  rm -rf --one-file-system "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
+# apt hands the package's path to the tree's side as it is: a copy waits
+# there. (mmdebstrap's own hook bind-mounts it instead, and Debian 13's fails
+# to clean that up in a chroot.)
 mmdebstrap --quiet --variant=extract --architectures=arm64 --include="$deb" \
-  --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
+  --setup-hook="mkdir -p \"\$1$(dirname "$deb")\" && cp \"$deb\" \"\$1$deb\"" \
   --skip=cleanup/apt/cache \
   "$suite" "$work/root" "${sources[@]}"
 merge_usr_links "$work/root"
