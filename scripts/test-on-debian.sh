@@ -8,9 +8,9 @@
 # (scripts/release.sh), it then installs the package for this machine's
 # architecture into the root with apt-get and checks the installed program,
 # checks the arm64 package against SUITE's arm64 archive, and runs the
-# Windows end-to-end tests on the zip's program under SUITE's Wine. The root goes
-# afterwards, every mount undone first. The machine's own apt setup is left
-# as it is. Needs root, for chroot and mount.
+# Windows end-to-end tests on the zip's program under SUITE's Wine. The
+# root goes afterwards, every mount undone first. The machine's own apt
+# setup is left as it is. Needs root, for chroot and mount.
 # With --prepare, it only makes the root and installs there what the tests
 # need (scripts/deps.sh, as test.sh would), and leaves it for the next
 # call, which starts from it: so the downloads can go on beside other work.
