@@ -27,7 +27,13 @@ check_debian_package() {
     echo "FAIL: Depends names build packages: $depends"; return 1
   fi
   echo "== lintian --pedantic"
-  report=$(lintian --pedantic --info --color never "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+  # Debian 12's lintian leaves a cache file in its temporary folder: a
+  # private one goes with the check.
+  local scratch
+  scratch=$(mktemp -d)
+  report=$(TMPDIR=$scratch lintian --pedantic --info --color never "$deb" 2>&1 |
+    grep -v '^running with root privileges' || true)
+  rm -rf "$scratch"
   [ -z "$report" ] || echo "$report"
   # lintian fails the metadata on any AppStream warning; the project's own
   # check, which accepts only the missing home page, has the last word.
