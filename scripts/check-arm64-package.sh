@@ -15,7 +15,8 @@ program=$(realpath "$3")
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 mapfile -t sources < <(machine_sources)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Never deletes through a mount that a failed run may leave in the tree.
+trap 'rm -rf --one-file-system "$work"' EXIT
 
 # apt hands the package's path to the tree's side as it is: a copy waits
 # there. (mmdebstrap's own hook bind-mounts it instead, and Debian 13's fails
