@@ -1,8 +1,11 @@
 # The Windows program and the files of its zip (scripts/package-windows.sh
-# makes the zip): the icon and version information as resources; linked
+# makes the zip): the icon, version information and application manifest as
+# resources; linked
 # statically, so that it needs no DLL beyond Windows' own.
 enable_language(RC)
 set(LIFETOY_ICON ${PROJECT_SOURCE_DIR}/data/icons/lifetoy.ico)
+set(LIFETOY_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/lifetoy.manifest)
+configure_file(data/windows/lifetoy.manifest.in ${LIFETOY_MANIFEST} @ONLY)
 configure_file(data/windows/lifetoy.rc.in lifetoy.rc @ONLY)
 target_sources(lifetoy PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/lifetoy.rc)
 # A GUI program (no console window), with the C and C++ runtimes built in;

@@ -3,7 +3,7 @@
 # Debian's source, fetched and built once into build-windows/allegro-cache)
 # and writes dist/lifetoy-<version>-windows-x64.zip: lifetoy.exe, README.txt,
 # LICENSE.txt and the library's licence, in a folder of the zip's name.
-# Checks that the program imports no DLL beyond Windows' own. The same source
+# Checks the program as a Windows file (scripts/check-windows-exe.py). The same source
 # makes the same zip, byte for byte: the build path is mapped away, every
 # time stamp is SOURCE_DATE_EPOCH (scripts/source-date-epoch.sh), and the
 # entries' order and modes are fixed.
@@ -19,18 +19,14 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.
   -DCMAKE_BUILD_TYPE=Release -DLIFETOY_TESTS=OFF >/dev/null
 cmake --build build-windows -j"$(nproc)"
 
-# Windows' own DLLs only: nothing that a user would have to install.
-allowed='^(kernel32|user32|gdi32|ole32|winmm|ddraw|dsound|msvcrt)\.dll$'
-imports=$(x86_64-w64-mingw32-objdump -p build-windows/lifetoy.exe | sed -n 's/^\s*DLL Name: //p')
-if grep -viE "$allowed" <<<"$imports"; then
-  echo "FAIL: lifetoy.exe imports DLLs beyond Windows' own (above)"; exit 1
-fi
-
 name=lifetoy-$(cat build-windows/version)-windows-x64
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install build-windows --prefix "$work/$name" >/dev/null
 x86_64-w64-mingw32-strip "$work/$name/lifetoy.exe"
+# The program as it ships: Windows' own DLLs only, its protections, its
+# icon, version information and manifest.
+python3 scripts/check-windows-exe.py "$work/$name/lifetoy.exe"
 find "$work/$name" -type d -exec chmod 0755 {} +
 find "$work/$name" -type f -exec chmod 0644 {} +
 chmod 0755 "$work/$name/lifetoy.exe"
