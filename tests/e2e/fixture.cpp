@@ -11,7 +11,8 @@ Platform* the_platform = nullptr;
 class Session : public testing::Environment {
  public:
   void SetUp() override {
-    the_server = new XServer(kServerWidth, kServerHeight);
+    the_server = new XServer(static_cast<int>(kServerWidth * screen_scale()),
+                             static_cast<int>(kServerHeight * screen_scale()));
     const auto begin = Clock::now();
     the_platform = make_platform(*the_server).release();
     // What a desktop or compositor costs before the first program starts.

@@ -15,6 +15,7 @@
 
 namespace e2e {
 
+// The desktop's size in points; the X server's is that times screen_scale().
 constexpr int kServerWidth = 1024, kServerHeight = 768;
 constexpr int kLeft = 1, kMiddle = 2, kRight = 3;  // X button numbers
 constexpr auto kExitTimeout = 10s;
@@ -35,9 +36,9 @@ class Run : public testing::Test {
     const Platform& p = platform();
     program_ = p.start();
     x_ = std::make_unique<XClient>(server().name(), p.picture_latency());
-    const bool found = p.framed()
-                           ? x_->find_board_area(kServerWidth, kServerHeight, p.start_timeout())
-                           : x_->find_window(kWidth, kHeight, p.start_timeout());
+    const bool found =
+        p.framed() ? x_->find_board_area(server().width(), server().height(), p.start_timeout())
+                   : x_->find_window(kWidth, kHeight, p.start_timeout());
     if (!found) {
       const std::string shot = testing::TempDir() + "lifetoy-no-board.png";
       write_png(XClient(server().name()).grab_screen(), shot);

@@ -43,6 +43,11 @@ class Platform {
   virtual std::chrono::milliseconds start_timeout() const { return std::chrono::seconds(10); }
 };
 
+// How many of the screen's pixels the platform's desktop gives each of its
+// points across (a scaled screen: 1.5 at 150 %). The tests' X server grows
+// by that much, so that the desktop keeps the same room in points.
+double screen_scale();
+
 // Brings up whatever the platform needs on `server` (a desktop, a
 // compositor) for the whole test program; gone with the object.
 std::unique_ptr<Platform> make_platform(const XServer& server);

@@ -36,6 +36,8 @@ class Qemu : public Platform {
 
 }  // namespace
 
+double screen_scale() { return 1; }
+
 std::unique_ptr<Platform> make_platform(const XServer& server) {
   return std::make_unique<Qemu>(server.name());
 }

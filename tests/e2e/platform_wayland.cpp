@@ -3,10 +3,13 @@
 // program, an X11 client, runs on the compositor's Xwayland. Input reaches
 // the program only through the compositor, and the picture read is the one
 // the compositor shows. LIFETOY_COMPOSITOR names the compositor: "sway"
-// (wlroots), "mutter" (GNOME) or "kwin" (KDE Plasma).
+// (wlroots), "mutter" (GNOME) or "kwin" (KDE Plasma); LIFETOY_SCREEN_SCALE
+// the scale of its output (2 for 200 %), which it applies to the program's
+// window as it applies it to any X11 window.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -83,6 +86,15 @@ struct SessionDir {
     fs::remove_all(path, ignored);
   }
 };
+
+// The output's scale as the compositors read it ("1.5"), and a size in
+// screen pixels in the output's points.
+std::string scale_text() {
+  std::ostringstream s;
+  s << screen_scale();
+  return s.str();
+}
+std::string points(int pixels) { return std::to_string(std::lround(pixels / screen_scale())); }
 
 // `prefix`, then `command`.
 std::vector<std::string> with(std::vector<std::string> prefix,
@@ -170,11 +182,17 @@ class Compositor : public Platform {
 // unprivileged "nobody", without adding a user to the machine.
 class Sway : public Compositor {
  public:
+  // Scaling the picture up in software, it took longer than the usual 80 ms
+  // to show a change at 200 % (one run in two here).
+  std::chrono::milliseconds picture_latency() const override {
+    return screen_scale() == 1 ? 0ms : 200ms;
+  }
+
   explicit Sway(const XServer& server) : Compositor(kNobody) {
     const fs::path config = dir_.path / "config", env_file = dir_.path / "environment";
     std::ofstream(config) << "xwayland enable\n"
                           << "output X11-1 resolution " << server.width() << "x" << server.height()
-                          << " position 0 0\n"
+                          << " position 0 0 scale " << scale_text() << "\n"
                           << "default_border none\n"
                           << "default_floating_border none\n"
                           << "focus_follows_mouse no\n"
@@ -230,7 +248,8 @@ class Mutter : public Compositor {
                     {"XDG_CONFIG_HOME", dir + "/config"},
                     {"WAYLAND_DISPLAY", ""},
                     {"MUTTER_DEBUG_DUMMY_MODE_SPECS",
-                     std::to_string(server.width()) + "x" + std::to_string(server.height())}},
+                     std::to_string(server.width()) + "x" + std::to_string(server.height())},
+                    {"MUTTER_DEBUG_DUMMY_MONITOR_SCALES", scale_text()}},
         log.string());
     const std::string display =
         wait_for_line(log, std::regex("Using public X11 display (:[0-9]+)"), 30s);
@@ -270,8 +289,8 @@ class Kwin : public Compositor {
     compositor_ = std::make_unique<Process>(
         with(on_session_bus(dir_.path),
              logged({kwin.string(), "--x11-display", server.name(), "--xwayland", "--width",
-                     std::to_string(server.width()), "--height", std::to_string(server.height()),
-                     "--no-lockscreen", "--exit-with-session", script.string()})),
+                     points(server.width()), "--height", points(server.height()), "--scale",
+                     scale_text(), "--no-lockscreen", "--exit-with-session", script.string()})),
         Environment{{"DISPLAY", server.name()},
                     {"HOME", dir},
                     {"XDG_RUNTIME_DIR", dir},
@@ -285,6 +304,8 @@ class Kwin : public Compositor {
 };
 
 }  // namespace
+
+double screen_scale() { return LIFETOY_SCREEN_SCALE; }
 
 std::unique_ptr<Platform> make_platform(const XServer& server) {
   const std::string compositor = LIFETOY_COMPOSITOR;

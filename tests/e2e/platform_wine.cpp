@@ -46,6 +46,8 @@ class Wine : public Platform {
 
 }  // namespace
 
+double screen_scale() { return 1; }
+
 std::unique_ptr<Platform> make_platform(const XServer& server) {
   return std::make_unique<Wine>(server.name(), server.width(), server.height());
 }

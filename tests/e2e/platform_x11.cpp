@@ -22,6 +22,8 @@ class X11 : public Platform {
 
 }  // namespace
 
+double screen_scale() { return 1; }
+
 std::unique_ptr<Platform> make_platform(const XServer& server) {
   return std::make_unique<X11>(server.name());
 }

@@ -13,7 +13,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -174,6 +176,27 @@ void Process::await_end(std::chrono::milliseconds grace) {
 
 // ---------------------------------------------------------------- XClient
 
+namespace {
+
+Frame grab_area(Display* dpy, int x, int y, int w, int h) {
+  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, static_cast<unsigned>(w),
+                          static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  if (!img) die("XGetImage failed");
+  Frame f{w, h, std::vector<std::uint32_t>(static_cast<size_t>(w * h))};
+  const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst;
+  for (int py = 0; py < h; ++py) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(img->data + py * img->bytes_per_line);
+    for (int px = 0; px < w; ++px) {
+      const auto v = direct ? row[px] : static_cast<std::uint32_t>(XGetPixel(img, px, py));
+      f.pixels[static_cast<size_t>(py * w + px)] = v & 0xFFFFFFu;
+    }
+  }
+  XDestroyImage(img);
+  return f;
+}
+
+}  // namespace
+
 XClient::XClient(const std::string& display, std::chrono::milliseconds min_quiet)
     : min_quiet_(min_quiet) {
   dpy_ = XOpenDisplay(display.c_str());
@@ -212,25 +235,56 @@ bool XClient::find_window(int width, int height, std::chrono::milliseconds timeo
   return false;
 }
 
+namespace {
+
+// The length of the run of `f`'s pixels equal to f.at(x, y), from there
+// along (dx, dy).
+int run_length(const Frame& f, int x, int y, int dx, int dy) {
+  const std::uint32_t c = f.at(x, y);
+  int n = 0;
+  while (x < f.width && y < f.height && f.at(x, y) == c) {
+    ++n;
+    x += dx;
+    y += dy;
+  }
+  return n;
+}
+
+}  // namespace
+
 bool XClient::find_board_area(int width, int height, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   if (!find_window(width, height, timeout)) return false;
   const int outer_x = wx_, outer_y = wy_;
+  // The board's outline is a square of one colour, 401 window pixels a side,
+  // whose top-left corner is window pixel (200, 100): a corner of that shape
+  // gives the scale and the window's place, which the whole board confirms.
+  constexpr int kBoardSide = 401, kBoardLeft = 200, kBoardTop = 100;
   do {
-    const Frame outer = grab();
-    for (int oy = 0; oy + 600 <= height; ++oy) {
-      for (int ox = 0; ox + 800 <= width; ++ox) {
-        if (shows_whole_board([&](int x, int y) { return outer.at(ox + x, oy + y); })) {
-          wx_ = outer_x + ox;
-          wy_ = outer_y + oy;
-          ww_ = 800;
-          wh_ = 600;
-          return true;
+    const Frame outer = grab_area(dpy_, outer_x, outer_y, width, height);
+    for (int y = 1; y < height; ++y) {
+      for (int x = 1; x < width; ++x) {
+        const std::uint32_t c = outer.at(x, y);
+        if (c == 0 || outer.at(x - 1, y) == c || outer.at(x, y - 1) == c) continue;
+        const int across = run_length(outer, x, y, 1, 0);
+        if (across < kBoardSide || std::abs(run_length(outer, x, y, 0, 1) - across) > 2) continue;
+        // Screens scale by quarters (125 %, 150 %, 200 %).
+        const double scale = std::round(4.0 * across / kBoardSide) / 4;
+        wx_ = outer_x + x - static_cast<int>(std::lround(kBoardLeft * scale));
+        wy_ = outer_y + y - static_cast<int>(std::lround(kBoardTop * scale));
+        ww_ = 800;
+        wh_ = 600;
+        scale_ = scale;
+        if (wx_ >= outer_x && wy_ >= outer_y && wx_ + screen_span(ww_) <= outer_x + width &&
+            wy_ + screen_span(wh_) <= outer_y + height) {
+          const Frame f = grab();
+          if (shows_whole_board([&](int px, int py) { return f.at(px, py); })) return true;
         }
       }
     }
     std::this_thread::sleep_for(50ms);
   } while (Clock::now() < deadline);
+  scale_ = 1;
   return false;
 }
 
@@ -245,7 +299,8 @@ bool XClient::window_gone() {
 }
 
 void XClient::move(int x, int y) {
-  XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), wx_ + x, wy_ + y, CurrentTime);
+  XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), wx_ + screen_offset(x), wy_ + screen_offset(y),
+                       CurrentTime);
   XSync(dpy_, False);
 }
 
@@ -333,28 +388,24 @@ void XClient::request_close() {
   XSync(dpy_, False);
 }
 
-namespace {
+int XClient::screen_span(int pixels) const { return static_cast<int>(std::ceil(pixels * scale_)); }
 
-Frame grab_area(Display* dpy, int x, int y, int w, int h) {
-  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, static_cast<unsigned>(w),
-                          static_cast<unsigned>(h), AllPlanes, ZPixmap);
-  if (!img) die("XGetImage failed");
-  Frame f{w, h, std::vector<std::uint32_t>(static_cast<size_t>(w * h))};
-  const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst;
-  for (int py = 0; py < h; ++py) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(img->data + py * img->bytes_per_line);
-    for (int px = 0; px < w; ++px) {
-      const auto v = direct ? row[px] : static_cast<std::uint32_t>(XGetPixel(img, px, py));
-      f.pixels[static_cast<size_t>(py * w + px)] = v & 0xFFFFFFu;
-    }
-  }
-  XDestroyImage(img);
-  return f;
+int XClient::screen_offset(int pixel) const {
+  return static_cast<int>(std::floor((pixel + 0.5) * scale_));
 }
 
-}  // namespace
-
-Frame XClient::grab() { return grab_area(dpy_, wx_, wy_, ww_, wh_); }
+Frame XClient::grab() {
+  if (scale_ == 1) return grab_area(dpy_, wx_, wy_, ww_, wh_);
+  // Each window pixel as the screen pixel at its middle shows it.
+  const Frame shown = grab_area(dpy_, wx_, wy_, screen_span(ww_), screen_span(wh_));
+  Frame f{ww_, wh_, std::vector<std::uint32_t>(static_cast<size_t>(ww_ * wh_))};
+  for (int y = 0; y < wh_; ++y) {
+    for (int x = 0; x < ww_; ++x) {
+      f.pixels[static_cast<size_t>(y * ww_ + x)] = shown.at(screen_offset(x), screen_offset(y));
+    }
+  }
+  return f;
+}
 
 Frame XClient::grab_screen() {
   const int s = DefaultScreen(dpy_);

@@ -102,11 +102,18 @@ class XClient {
   // Waits for a whole board to show in an 800 x 600 area anywhere inside a
   // viewable window of the given size (Wine draws its windows, frames and
   // all, inside its virtual desktop's), and makes that area the window the
-  // other calls work on; returns false on time-out.
+  // other calls work on; returns false on time-out. The area may be shown
+  // scaled, as a compositor shows an X11 window on a scaled screen: the
+  // scale is read off the board's outline, and from then on the calls below
+  // still speak of the window's own 800 x 600 pixels.
   bool find_board_area(int width, int height, std::chrono::milliseconds timeout);
+  // How many screen pixels one of the window's pixels spans across.
+  double scale() const { return scale_; }
   bool window_gone();
 
-  // Pointer coordinates are relative to the program's window.
+  // Pointer coordinates are relative to the program's window; on a scaled
+  // area, the pointer goes to the middle of the screen pixels that show
+  // the window's pixel.
   void move(int x, int y);
   void button(int number, bool down);
   void click(int number);  // press and release back to back
@@ -141,9 +148,15 @@ class XClient {
   std::optional<Frame> wait_change(const Frame& before, std::chrono::milliseconds timeout = 5s);
 
  private:
+  // Screen pixels that `pixels` window pixels span; the screen pixel, from
+  // the area's corner, at the middle of window pixel `pixel`.
+  int screen_span(int pixels) const;
+  int screen_offset(int pixel) const;
+
   Display* dpy_ = nullptr;
   Window window_ = 0;
   int wx_ = 0, wy_ = 0, ww_ = 0, wh_ = 0;
+  double scale_ = 1;
   std::chrono::milliseconds min_quiet_;
 };
 

@@ -1,0 +1,91 @@
+// What only the Windows build shows: a start-up failure as a Windows user
+// meets it, in a message box. Wine's "msgbox" trace gives the text the box
+// shows; the box is dismissed as a user does, with Enter.
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// A scratch directory, gone with the object.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "lifetoy-e2e-XXXXXX").string();
+    path = mkdtemp(tmpl.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+// Runs `wine ARGS...` in the tests' prefix and waits for it.
+void wine(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"/usr/bin/wine"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Process p(
+      argv,
+      {{"DISPLAY", server().name()}, {"WINEPREFIX", LIFETOY_WINEPREFIX}, {"WINEDEBUG", "-all"}});
+  ASSERT_EQ(p.wait(platform().start_timeout()).status, 0) << "wine " << args.at(0) << " failed";
+}
+
+// A desktop smaller than the window: the library cannot give its window an
+// 800 x 600 inside, so no graphics mode can be set. Wine gives a program a
+// desktop of its own by the program's file name: a copy of the program
+// under a name of its own gets the small one, and the others keep theirs.
+TEST(WindowsStartupFailure, NoRoomForTheWindowShowsWhyAndEndsWithStatusOne) {
+  const TempDir scratch;
+  const fs::path trace = scratch.path / "wine.log";
+  const std::string name = "lifetoy-small-desktop.exe";
+  const fs::path program = scratch.path / name;
+  fs::copy_file(LIFETOY_PROGRAM, program);
+  constexpr int kSmallWidth = 640, kSmallHeight = 480;
+  wine({"reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\" + name + "\\Explorer", "/v", "Desktop",
+        "/d", "Small", "/f"});
+  wine({"reg", "add", "HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Small", "/d",
+        std::to_string(kSmallWidth) + "x" + std::to_string(kSmallHeight), "/f"});
+  Process run(
+      {"/bin/sh", "-c", "exec /usr/bin/wine \"$1\" 2>\"$0\"", trace.string(), program.string()},
+      {{"DISPLAY", server().name()},
+       {"WINEPREFIX", LIFETOY_WINEPREFIX},
+       {"WINEDEBUG", "-all,+msgbox"}});
+
+  // The box's text is traced as the box opens: from then on, Enter on the
+  // small desktop, where the box has the focus, dismisses it.
+  const std::regex shown("trace:msgbox:MSGBOX_OnInit L\"([^\"]*)\"");
+  std::smatch m;
+  std::string log;
+  const auto deadline = Clock::now() + platform().start_timeout();
+  while (!std::regex_search(log = slurp(trace), m, shown) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_FALSE(m.empty()) << "no message box opened; Wine said:\n" << log;
+  EXPECT_EQ(m[1], "Resolution not supported");
+
+  XClient x(server().name());
+  x.move(kSmallWidth / 2, kSmallHeight / 2);  // no window chosen: screen coordinates
+  ExitResult r;
+  while (!(r = run.wait(100ms)).exited && Clock::now() < deadline) x.tap(XK_Return);
+  ASSERT_TRUE(r.exited) << "the message box was never dismissed";
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
+}  // namespace e2e
