@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "model.h"
@@ -31,7 +32,8 @@ class Run : public testing::Test {
  protected:
   // Starts the program and waits for its first picture. With `settle`, the
   // pointer is moved out and in until the library's pointer is seen to
-  // follow it, then parked; without, it is left where it was.
+  // follow it, then parked; without, it is left where it was. Throws when
+  // no board shows, which fails the test at once.
   void start(bool settle = true) {
     const Platform& p = platform();
     program_ = p.start();
@@ -42,14 +44,17 @@ class Run : public testing::Test {
     if (!found) {
       const std::string shot = testing::TempDir() + "lifetoy-no-board.png";
       write_png(XClient(server().name()).grab_screen(), shot);
-      FAIL() << "no board on the screen (program " << (program_->running() ? "running" : "ended")
-             << "); the screen: " << shot;
+      // Thrown, so that the test stops here and not on an empty picture.
+      throw std::runtime_error(std::string("no board on the screen (program ") +
+                               (program_->running() ? "running" : "ended") +
+                               "); the screen: " + shot);
     }
     x_->wait_stable();
     if (!settle) return;
     if (p.draws_pointer()) {
-      ASSERT_TRUE(x_->settle_pointer(kParkX, kParkY, kParkBox))
-          << "the library never followed the pointer";
+      if (!x_->settle_pointer(kParkX, kParkY, kParkBox)) {
+        throw std::runtime_error("the library never followed the pointer");
+      }
     } else {
       park();
     }
