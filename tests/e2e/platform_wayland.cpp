@@ -190,9 +190,12 @@ class Sway : public Compositor {
 
   explicit Sway(const XServer& server) : Compositor(kNobody) {
     const fs::path config = dir_.path / "config", env_file = dir_.path / "environment";
+    // At a fractional scale sway 1.10 blends neighbouring pixels by default,
+    // which no exact picture survives; "nearest", a setting of its own,
+    // keeps each pixel's colour, as sway 1.7 does by default.
     std::ofstream(config) << "xwayland enable\n"
                           << "output X11-1 resolution " << server.width() << "x" << server.height()
-                          << " position 0 0 scale " << scale_text() << "\n"
+                          << " position 0 0 scale " << scale_text() << " scale_filter nearest\n"
                           << "default_border none\n"
                           << "default_floating_border none\n"
                           << "focus_follows_mouse no\n"
