@@ -183,7 +183,8 @@ class Compositor : public Platform {
 class Sway : public Compositor {
  public:
   // Scaling the picture up in software, it took longer than the usual 80 ms
-  // to show a change at 200 % (one run in two here).
+  // to show a change at 200 % (one run in two, with another program keeping
+  // one core busy).
   std::chrono::milliseconds picture_latency() const override {
     return screen_scale() == 1 ? 0ms : 200ms;
   }
