@@ -67,22 +67,39 @@ TEST(WindowsStartupFailure, NoRoomForTheWindowShowsWhyAndEndsWithStatusOne) {
        {"WINEDEBUG", "-all,+msgbox"}});
 
   // The box's text is traced as the box opens: from then on, Enter on the
-  // small desktop, where the box has the focus, dismisses it.
+  // small desktop, where the box is the window in front, dismisses it.
   const std::regex shown("trace:msgbox:MSGBOX_OnInit L\"([^\"]*)\"");
   std::smatch m;
   std::string log;
-  const auto deadline = Clock::now() + platform().start_timeout();
-  while (!std::regex_search(log = slurp(trace), m, shown) && Clock::now() < deadline) {
+  const auto begin = Clock::now();
+  while (!std::regex_search(log = slurp(trace), m, shown) &&
+         Clock::now() < begin + platform().start_timeout()) {
     std::this_thread::sleep_for(20ms);
   }
   ASSERT_FALSE(m.empty()) << "no message box opened; Wine said:\n" << log;
+  const auto opened = Clock::now();
   EXPECT_EQ(m[1], "Resolution not supported");
 
+  // The small desktop shares the screen with the tests' own, which may lie
+  // above it: it is brought to the front and given the keyboard, as a click
+  // on it would, before every Enter.
   XClient x(server().name());
-  x.move(kSmallWidth / 2, kSmallHeight / 2);  // no window chosen: screen coordinates
+  ASSERT_TRUE(x.find_window(kSmallWidth, kSmallHeight, platform().start_timeout()))
+      << "the small desktop never showed";
+  x.move(kSmallWidth / 2, kSmallHeight / 2);
   ExitResult r;
-  while (!(r = run.wait(100ms)).exited && Clock::now() < deadline) x.tap(XK_Return);
-  ASSERT_TRUE(r.exited) << "the message box was never dismissed";
+  const auto deadline = Clock::now() + platform().start_timeout();
+  while (!(r = run.wait(100ms)).exited && Clock::now() < deadline) {
+    x.focus();
+    x.tap(XK_Return);
+  }
+  if (!r.exited) {
+    const std::string shot = testing::TempDir() + "lifetoy-message-box.png";
+    write_png(x.grab_screen(), shot);
+    FAIL() << "the message box, open after "
+           << std::chrono::duration_cast<std::chrono::milliseconds>(opened - begin).count()
+           << " ms, was never dismissed; the screen: " << shot;
+  }
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 1);
 }

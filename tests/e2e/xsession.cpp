@@ -376,6 +376,12 @@ XClient::Identity XClient::identity() {
   return id;
 }
 
+void XClient::focus() {
+  XRaiseWindow(dpy_, window_);
+  XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
+  XSync(dpy_, False);
+}
+
 void XClient::request_close() {
   XEvent e{};
   e.xclient.type = ClientMessage;

@@ -136,6 +136,10 @@ class XClient {
   };
   Identity identity();
 
+  // Raises the window and gives it the keyboard, as a window manager does
+  // when the user clicks it.
+  void focus();
+
   // Asks the window to close, as a window manager's close button does.
   void request_close();
 
