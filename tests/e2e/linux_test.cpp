@@ -17,23 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch directory, gone with the object.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "lifetoy-e2e-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // ------------------------------------------------------------ the window
 
 // The program's icon as its XPM gives it: size, then 0xRRGGBB per pixel, with

@@ -26,13 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // The first match of `pattern`'s group 1 in the file at `path`, waited for.
 std::string wait_for_line(const fs::path& path, const std::regex& pattern,
                           std::chrono::seconds timeout) {

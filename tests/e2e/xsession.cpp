@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -443,6 +444,26 @@ std::optional<Frame> XClient::wait_change(const Frame& before, std::chrono::mill
     std::this_thread::sleep_for(5ms);
   }
   return std::nullopt;
+}
+
+// ---------------------------------------------------------------- files
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "lifetoy-e2e-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) die("mkdtemp failed");
+  path = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
 }
 
 // ---------------------------------------------------------------- PNG

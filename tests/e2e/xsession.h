@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -163,6 +164,19 @@ class XClient {
   double scale_ = 1;
   std::chrono::milliseconds min_quiet_;
 };
+
+// A scratch directory under the system's temporary folder, gone with the
+// object.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::filesystem::path path;
+};
+
+// The whole content of a file; empty when it cannot be read.
+std::string slurp(const std::filesystem::path& path);
 
 // Writes `frame` as a PNG file.
 bool write_png(const Frame& frame, const std::string& path);
