@@ -1,6 +1,8 @@
 #include "fixture.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -33,12 +35,231 @@ const auto* const kSession = testing::AddGlobalTestEnvironment(new Session);
 XServer& server() { return *the_server; }
 const Platform& platform() { return *the_platform; }
 
-bool reached_by_rule(Board before, const Board& after, int x, int y) {
-  for (int k = 1; k <= 64; ++k) {
-    before = apply_rule(before, x, y);
-    if (before == after) return true;
+std::vector<Board> rule_orbit(const Board& b, int x, int y) {
+  std::vector<Board> orbit;
+  Board next = apply_rule(b, x, y);
+  // The rule is deterministic on a finite board, so its passes end in a
+  // cycle; the orbit is complete once a board comes again.
+  while (std::find(orbit.begin(), orbit.end(), next) == orbit.end()) {
+    orbit.push_back(next);
+    next = apply_rule(next, x, y);
   }
+  return orbit;
+}
+
+void Run::start(bool park_first) {
+  const Platform& p = platform();
+  // As when the program is started from a menu or a terminal: the pointer
+  // is outside its window, in the screen's far corner.
+  XClient(server().name()).move(server().width() - 1, server().height() - 1);
+  program_ = p.start();
+  x_ = std::make_unique<XClient>(server().name());
+  const bool found =
+      p.framed() ? x_->find_board_area(server().width(), server().height(), p.start_timeout())
+                 : x_->find_window(kWidth, kHeight, p.start_timeout());
+  if (!found) {
+    const std::string shot = testing::TempDir() + "lifetoy-no-board.png";
+    write_png(XClient(server().name()).grab_screen(), shot);
+    // Thrown, so that the test stops here and not on an empty picture.
+    throw std::runtime_error(std::string("no board on the screen (program ") +
+                             (program_->running() ? "running" : "ended") +
+                             "); the screen: " + shot);
+  }
+  // Until the pointer first moves over the window, the library may draw its
+  // own where it guesses it is (under Xwayland it does, at places that vary).
+  if (await({{0, generations_.at(0).board, {}}}, kAnywhere) < 0) {
+    throw std::runtime_error("the first picture never showed");
+  }
+  if (!park_first) return;
+  park();
+  // The library draws its pointer where it last saw the user's: nowhere
+  // else than in the resting corner now.
+  if (await({now_}) < 0) throw std::runtime_error("the library's pointer did not follow");
+}
+
+void Run::TearDown() {
+  if (program_ && program_->running()) {
+    x_->tap(XK_Escape);
+    const ExitResult r = program_->wait(kExitTimeout);
+    EXPECT_TRUE(r.exited) << "Escape did not end the program";
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+std::optional<Frame> Run::poll(const std::function<bool(const Frame&)>& matches, Frame* last) {
+  const auto deadline = Clock::now() + kPictureDeadline;
+  do {
+    Frame f = x_->grab();
+    if (matches(f)) return f;
+    *last = std::move(f);
+    std::this_thread::sleep_for(2ms);  // between reads, not a condition
+  } while (Clock::now() < deadline);
+  return std::nullopt;
+}
+
+void Run::report_miss(const std::function<bool(const Frame&)>& matches, const Frame& last,
+                      const Frame& expected, Pointer pointer, const std::string& what) {
+  // Keep looking a while, to tell a late picture from a wrong one.
+  const auto missed = Clock::now();
+  std::string late = "it did not come in " + std::to_string(kLateLook.count()) + " s more";
+  while (Clock::now() - missed < kLateLook) {
+    if (matches(x_->grab())) {
+      late = "it came " +
+             std::to_string(
+                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - missed)
+                     .count()) +
+             " ms after the deadline";
+      break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  static int misses = 0;
+  const std::string shot =
+      testing::TempDir() + "lifetoy-missed-" + std::to_string(++misses) + ".png";
+  write_png(last, shot);
+  ADD_FAILURE() << "no " << what << " within " << kPictureDeadline.count() << " s; "
+                << "the last picture against " << what << ": "
+                << compare(last, expected, pointer).describe() << "; " << late
+                << "; the last picture: " << shot;
+}
+
+int Run::await(const std::vector<Picture>& pictures, Pointer pointer) {
+  std::vector<Frame> expected;
+  for (const Picture& p : pictures) {
+    expected.push_back(to_frame(render(p.board, p.readout), generations_.at(p.generation).palette));
+  }
+  int found = -1;
+  auto matches = [&](const Frame& f) {
+    for (size_t i = 0; i < expected.size(); ++i) {
+      if (compare(f, expected[i], pointer).count == 0) {
+        found = static_cast<int>(i);
+        return true;
+      }
+    }
+    return false;
+  };
+  Frame last;
+  if (auto f = poll(matches, &last)) {
+    frame_ = std::move(*f);
+    now_ = pictures[static_cast<size_t>(found)];
+    return found;
+  }
+  const Picture& first = pictures.front();
+  report_miss(matches, last, expected.front(), pointer,
+              "expected picture (generation " + std::to_string(first.generation) + ", one of " +
+                  std::to_string(pictures.size()) + " boards, readout " +
+                  (first.readout.shown ? std::to_string(first.readout.column) + "," +
+                                             std::to_string(first.readout.row)
+                                       : "none") +
+                  ")");
+  return -1;
+}
+
+bool Run::await_later_generation(Readout readout, Pointer pointer) {
+  size_t found = 0;
+  auto matches = [&](const Frame& f) {
+    for (size_t k = now_.generation + 1; k < now_.generation + 5000; ++k) {
+      const Generation& g = generations_.at(k);
+      // Most generations fail at the first cell's colour, before a render.
+      if (decode(f, g.palette) != g.board) continue;
+      if (compare(f, to_frame(render(g.board, readout), g.palette), pointer).count == 0) {
+        found = k;
+        return true;
+      }
+    }
+    return false;
+  };
+  Frame last;
+  if (auto f = poll(matches, &last)) {
+    frame_ = std::move(*f);
+    now_ = {found, generations_.at(found).board, readout};
+    return true;
+  }
+  const Generation& next = generations_.at(now_.generation + 1);
+  report_miss(matches, last, to_frame(render(next.board, readout), next.palette), pointer,
+              "later generation");
   return false;
+}
+
+void Run::click(int px, int py, int button, std::chrono::milliseconds hold) {
+  const int column = cell_of(px, kOriginX), row = cell_of(py, kOriginY);
+  const Readout target{true, column, row};
+  // Only a picture the press alone can make shows that it was handled.
+  if (now_.readout == target) marker();
+
+  std::vector<Picture> expected;
+  if (button == kLeft) {
+    for (const Board& b : rule_orbit(now_.board, column, row)) {
+      expected.push_back({now_.generation, b, target});
+    }
+  } else {
+    Picture p = now_;
+    p.readout = target;
+    if (button == kRight && column >= 0 && column < 10 && row >= 0 && row < 10) {
+      p.board[static_cast<size_t>(row)][static_cast<size_t>(column)] = 1;
+    }
+    expected.push_back(p);
+  }
+
+  x_->move(px, py);
+  if (hold == 0ms) {
+    x_->click(button);
+  } else {
+    x_->button(button, true);
+    std::this_thread::sleep_for(hold);  // how long the user holds it
+    x_->button(button, false);
+  }
+  if (await(expected, {px, py}) < 0) {
+    ADD_FAILURE() << "after button " << button << " at " << px << ", " << py;
+  }
+  park();
+  // The pointer gone from where it pressed.
+  await(expected);
+  if (button == kLeft) {
+    std::vector<Board> boards;
+    for (const Picture& p : expected) boards.push_back(p.board);
+    marker(boards);
+  }
+}
+
+Pointer Run::marker_place() const {
+  // Two places below the board, one of them the resting corner.
+  const Readout corner{true, cell_of(kParkX, kOriginX), cell_of(kParkY, kOriginY)};
+  return now_.readout == corner ? Pointer{kParkX - kPitch, kParkY} : Pointer{};
+}
+
+bool Run::marker(const std::vector<Board>& boards) {
+  const Pointer at = marker_place();
+  const Readout readout{true, cell_of(at.x, kOriginX), cell_of(at.y, kOriginY)};
+  std::vector<Picture> expected;
+  for (const Board& b : boards) expected.push_back({now_.generation, b, readout});
+  x_->move(at.x, at.y);
+  x_->click(kMiddle);
+  const bool seen = await(expected, at) >= 0;
+  if (at != Pointer{}) {
+    park();
+    await(expected);
+  }
+  return seen;
+}
+
+bool Run::enter() {
+  x_->tap(XK_Return);
+  if (!platform().keeps_input_order()) {
+    // No marker can show that the key is done: the picture must show a
+    // later generation, and one more may still come.
+    return await_later_generation(now_.readout);
+  }
+  const Pointer at = marker_place();
+  x_->move(at.x, at.y);
+  x_->click(kMiddle);
+  const bool seen =
+      await_later_generation({true, cell_of(at.x, kOriginX), cell_of(at.y, kOriginY)}, at);
+  if (at != Pointer{}) {
+    park();
+    await({now_});
+  }
+  return seen;
 }
 
 }  // namespace e2e

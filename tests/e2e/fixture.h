@@ -6,7 +6,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -20,103 +22,76 @@ namespace e2e {
 constexpr int kServerWidth = 1024, kServerHeight = 768;
 constexpr int kLeft = 1, kMiddle = 2, kRight = 3;  // X button numbers
 constexpr auto kExitTimeout = 10s;
-// How long a picture must stay the same before a test trusts that nothing
-// more is coming after an input that should not change it.
-constexpr auto kNoChangeGrace = 400ms;
+// How long a test waits for a picture it expects. Only a fault reaches it:
+// the expected picture normally shows within milliseconds, and within a few
+// hundred on a loaded machine.
+constexpr auto kPictureDeadline = 15s;
+// How much longer a test that missed its deadline keeps looking, to say
+// whether the expected picture came late or never.
+constexpr auto kLateLook = 5s;
 
 // The X server the tests share, and the platform the program runs on there.
 XServer& server();
 const Platform& platform();
 
+// A picture the program can show: a generation's palette, a board and a
+// readout.
+struct Picture {
+  size_t generation = 0;
+  Board board{};
+  Readout readout;
+};
+
+// Each test drives the program and knows from the model which picture each
+// input must bring; it reads the window until that picture shows, with a
+// deadline that only a fault reaches. That an input changed nothing, or that
+// nothing more is coming, is proved by a marker: a middle click whose only
+// effect is a new readout. Once the marker's readout shows, the program has
+// handled every input given before it.
 class Run : public testing::Test {
  protected:
-  // Starts the program and waits for its first picture. With `settle`, the
-  // pointer is moved out and in until the library's pointer is seen to
-  // follow it, then parked; without, it is left where it was. Throws when
-  // no board shows, which fails the test at once.
-  void start(bool settle = true) {
-    const Platform& p = platform();
-    program_ = p.start();
-    x_ = std::make_unique<XClient>(server().name(), p.picture_latency());
-    const bool found =
-        p.framed() ? x_->find_board_area(server().width(), server().height(), p.start_timeout())
-                   : x_->find_window(kWidth, kHeight, p.start_timeout());
-    if (!found) {
-      const std::string shot = testing::TempDir() + "lifetoy-no-board.png";
-      write_png(XClient(server().name()).grab_screen(), shot);
-      // Thrown, so that the test stops here and not on an empty picture.
-      throw std::runtime_error(std::string("no board on the screen (program ") +
-                               (program_->running() ? "running" : "ended") +
-                               "); the screen: " + shot);
-    }
-    x_->wait_stable();
-    if (!settle) return;
-    if (p.draws_pointer()) {
-      if (!x_->settle_pointer(kParkX, kParkY, kParkBox)) {
-        throw std::runtime_error("the library never followed the pointer");
-      }
-    } else {
-      park();
-    }
-    frame_ = x_->wait_stable();
-  }
-
-  void TearDown() override {
-    if (program_ && program_->running()) {
-      x_->tap(XK_Escape);
-      const ExitResult r = program_->wait(kExitTimeout);
-      EXPECT_TRUE(r.exited) << "Escape did not end the program";
-      EXPECT_EQ(r.status, 0);
-    }
-  }
+  // Starts the program with the pointer outside its window, and waits for
+  // its first picture. With `park`, the pointer then goes to its resting
+  // corner, and the library's pointer must follow it there. Throws when no
+  // board shows, which fails the test at once.
+  void start(bool park = true);
+  void TearDown() override;
 
   void park() { x_->move(kParkX, kParkY); }
+  const Palette& palette() { return generations_.at(now_.generation).palette; }
 
-  const Palette& palette() { return generations_.at(generation_).palette; }
+  // Reads the window until it shows one of `pictures` exactly (the
+  // pointer's box at `pointer` aside), which becomes the one now shown;
+  // returns its index. When the deadline passes first, fails the test, says
+  // how the last picture differed from the first expected one and whether
+  // an expected one came later, and returns -1.
+  int await(const std::vector<Picture>& pictures, Pointer pointer = {});
+  // The same, for a picture of any generation after the current one with
+  // its own board (Enter is level-triggered: one press may regenerate any
+  // number of times) and `readout`.
+  bool await_later_generation(Readout readout, Pointer pointer = {});
 
-  // Presses `button` quickly over window pixel (px, py), waits for the
-  // picture to change, then parks the pointer and keeps the settled picture
-  // in frame_. Fails when nothing changed.
-  void click(int px, int py, int button) {
-    x_->move(px, py);
-    const Frame pointed = x_->wait_stable();
-    x_->click(button);
-    const auto changed = x_->wait_change(pointed);
-    EXPECT_TRUE(changed) << "no change after button " << button << " at " << px << ", " << py;
-    readout_ = {true, cell_of(px, kOriginX), cell_of(py, kOriginY)};
-    park();
-    frame_ = x_->wait_stable();
-  }
+  // Presses `button` over window pixel (px, py), held for `hold` (none:
+  // pressed and released back to back), waits for what the program must
+  // make of it, then parks the pointer. The program reads the pointer when
+  // it handles the press, so the pointer stays until the press shows. A
+  // left click may apply the rule any number of times, and a marker then
+  // proves that no more is coming.
+  void click(int px, int py, int button, std::chrono::milliseconds hold = 0ms);
+  // A middle click whose readout differs from the one shown, over one of
+  // two places beside the resting corner; the picture must then show one
+  // of `boards` with the current generation. Returns whether it did.
+  bool marker(const std::vector<Board>& boards);
+  bool marker() { return marker({now_.board}); }
+  // Enter, then a marker: the picture must show a later generation. Where
+  // the platform does not keep keys and buttons in order, without the
+  // marker, and a later generation still may come.
+  bool enter();
 
-  // The board now shown; fails the test when the picture is not exactly a
-  // board picture with the current palette and readout.
-  Board shown() {
-    if (palette()[150] == palette()[0]) {
-      ADD_FAILURE() << "palette " << generation_ << " shows live cells in black: cannot tell";
-      return {};
-    }
-    Board b{};
-    EXPECT_TRUE(is_board_picture(frame_, palette(), readout_, &b))
-        << "not the expected picture: "
-        << compare(frame_, to_frame(render(decode(frame_, palette()).value_or(Board{}), readout_),
-                                    palette()))
-               .describe();
-    return b;
-  }
-
-  // Whether `f` shows, exactly, with the current readout, the palette and
-  // board of a generation after the current one. Enter is level-triggered,
-  // so one press may regenerate any number of times.
-  bool shows_a_later_generation(const Frame& f) {
-    for (size_t k = generation_ + 1; k < generation_ + 5000; ++k) {
-      const Generation& g = generations_.at(k);
-      if (compare(f, to_frame(render(g.board, readout_), g.palette)).count == 0) {
-        generation_ = k;
-        return true;
-      }
-    }
-    return false;
-  }
+  // The board now shown.
+  const Board& shown() const { return now_.board; }
+  const Readout& readout() const { return now_.readout; }
+  size_t generation() const { return now_.generation; }
 
   // The screen position of the centre of cell (column, row).
   static int cx(int column) { return kOriginX + column * kPitch + kPitch / 2; }
@@ -125,12 +100,20 @@ class Run : public testing::Test {
   std::unique_ptr<Process> program_;
   std::unique_ptr<XClient> x_;
   Generations generations_;
-  size_t generation_ = 0;
-  Readout readout_;
-  Frame frame_;
+  Picture now_;  // the picture last seen
+  Frame frame_;  // and its pixels
+
+ private:
+  // Where a marker clicks: a place whose readout is not the one shown.
+  Pointer marker_place() const;
+  // Reads the window until `matches` accepts a picture, or the deadline.
+  std::optional<Frame> poll(const std::function<bool(const Frame&)>& matches, Frame* last);
+  // Fails the test with what was seen against `expected`.
+  void report_miss(const std::function<bool(const Frame&)>& matches, const Frame& last,
+                   const Frame& expected, Pointer pointer, const std::string& what);
 };
 
-// The rule applied k >= 1 times to `before` gives `after`, for some k.
-bool reached_by_rule(Board before, const Board& after, int x, int y);
+// The boards that one or more passes of the rule around (x, y) make of `b`.
+std::vector<Board> rule_orbit(const Board& b, int x, int y);
 
 }  // namespace e2e

@@ -64,9 +64,9 @@ TEST_F(Run, WindowCarriesTheProgramsClassAndIcon) {
 TEST_F(Run, WindowCloseRequestIsLeftToTheLibraryWhichIgnoresIt) {
   start();
   x_->request_close();
-  std::this_thread::sleep_for(kNoChangeGrace);
+  // The request goes to the program before the marker does.
+  EXPECT_TRUE(marker()) << "the close request changed the picture";
   EXPECT_TRUE(program_->running());
-  EXPECT_EQ(compare(x_->grab(), frame_).count, 0);
 }
 
 // ------------------------------------------------------------ start-up failures

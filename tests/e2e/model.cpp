@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -116,16 +117,29 @@ std::string Difference::describe() const {
   return s.str();
 }
 
-Difference compare(const Frame& a, const Frame& b) {
+Difference compare(const Frame& a, const Frame& b, Pointer pointer) {
   Difference d;
+  int left = kWidth, right = -1, top = kHeight, bottom = -1;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       if (x > kParkX - kParkBox && y > kParkY - kParkBox) continue;
-      if (a.at(x, y) != b.at(x, y) && d.count++ == 0) {
-        d.x = x;
-        d.y = y;
+      if (x >= pointer.x - 2 && x < pointer.x + kParkBox && y >= pointer.y - 2 &&
+          y < pointer.y + kParkBox)
+        continue;
+      if (a.at(x, y) != b.at(x, y)) {
+        if (d.count++ == 0) {
+          d.x = x;
+          d.y = y;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
       }
     }
+  }
+  if (pointer == kAnywhere && right - left < kParkBox + 2 && bottom - top < kParkBox + 2) {
+    d = {};
   }
   return d;
 }

@@ -54,19 +54,33 @@ struct Readout {
   bool shown = false;
   int column = 0;
   int row = 0;
+  bool operator==(const Readout&) const = default;
 };
 
 // The picture, as palette indices, for a board and a readout.
 std::vector<std::uint8_t> render(const Board& b, const Readout& r);
 Frame to_frame(const std::vector<std::uint8_t>& indexed, const Palette& p);
 
-// Pixels that differ, the pointer's resting corner aside.
+// Where the pointer's tip is, in window pixels. Where the library draws its
+// pointer, the box its image may cover, from a pixel above and left of the
+// tip, is not compared; nor ever is the resting corner.
+struct Pointer {
+  int x = kParkX;
+  int y = kParkY;
+  bool operator==(const Pointer&) const = default;
+};
+
+// A pointer whose place is not known: all the pixels that differ must then
+// fit in one pointer's box, anywhere.
+constexpr Pointer kAnywhere{-1000, -1000};
+
+// Pixels that differ, the pointer's boxes aside.
 struct Difference {
   int count = 0;
   int x = -1, y = -1;  // the first one
   std::string describe() const;
 };
-Difference compare(const Frame& a, const Frame& b);
+Difference compare(const Frame& a, const Frame& b, Pointer pointer = {});
 
 // The board that a picture shows: each cell's centre in the live colour or
 // black. Nothing when the palette shows live cells in black, which makes the

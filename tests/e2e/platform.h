@@ -27,17 +27,21 @@ class Platform {
   virtual std::unique_ptr<Process> start(const Environment& env = {},
                                          const std::string& stdout_path = "/dev/null") const = 0;
 
+  // What the platform puts in the environment of the programs it starts,
+  // for a test that starts a tool of the platform's itself (Wine's).
+  virtual Environment environment() const { return {}; }
+
   // Whether the program's window is drawn inside a larger one (Wine's
   // desktop, a compositor's output), where the tests find it by its board;
   // otherwise it is a top-level 800 x 600 window of the server.
   virtual bool framed() const = 0;
 
+  // Whether the program takes keys and buttons in the order they were
+  // given, so that a click can show that a key before it was handled.
+  virtual bool keeps_input_order() const { return true; }
+
   // Whether the library draws its own pointer into the window.
   virtual bool draws_pointer() const = 0;
-
-  // How long the screen may take to show a change the program made: a
-  // picture is trusted only once it has held still at least that long.
-  virtual std::chrono::milliseconds picture_latency() const { return std::chrono::milliseconds(0); }
 
   // How long a start may take before the tests give up.
   virtual std::chrono::milliseconds start_timeout() const { return std::chrono::seconds(10); }

@@ -175,13 +175,6 @@ class Compositor : public Platform {
 // unprivileged "nobody", without adding a user to the machine.
 class Sway : public Compositor {
  public:
-  // Scaling the picture up in software, it took longer than the usual 80 ms
-  // to show a change at 200 % (one run in two, with another program keeping
-  // one core busy).
-  std::chrono::milliseconds picture_latency() const override {
-    return screen_scale() == 1 ? 0ms : 200ms;
-  }
-
   explicit Sway(const XServer& server) : Compositor(kNobody) {
     const fs::path config = dir_.path / "config", env_file = dir_.path / "environment";
     // At a fractional scale sway 1.10 blends neighbouring pixels by default,
@@ -230,10 +223,6 @@ class Sway : public Compositor {
 // GNOME's compositor, on a session bus of its own.
 class Mutter : public Compositor {
  public:
-  // Drawing in software on a busy machine, it now and then takes over 50 ms
-  // to show a change (measured: a pointer move not yet shown after 80 ms).
-  std::chrono::milliseconds picture_latency() const override { return 200ms; }
-
   explicit Mutter(const XServer& server) : Compositor(getuid()) {
     const std::string dir = dir_.path.string();
     const fs::path log = dir_.path / "mutter.log";
@@ -268,11 +257,6 @@ class Mutter : public Compositor {
 // centred under a title bar, as on a Plasma desktop.
 class Kwin : public Compositor {
  public:
-  // Drawing in software, it can hold the picture still for longer than the
-  // usual 80 ms before a change shows (measured: up to 114 ms on an idle
-  // machine, 180 ms with both cores busy).
-  std::chrono::milliseconds picture_latency() const override { return 200ms; }
-
   explicit Kwin(const XServer& server) : Compositor(getuid()) {
     const std::string dir = dir_.path.string();
     const fs::path env_file = dir_.path / "environment", script = dir_.path / "session";

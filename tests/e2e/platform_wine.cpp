@@ -33,13 +33,24 @@ class Wine : public Platform {
   }
   bool framed() const override { return true; }
   bool draws_pointer() const override { return false; }
+  // Measured: after Enter and then a middle click, the click's readout
+  // showed, and 16 to 116 ms later one more regeneration. The library reads
+  // the keyboard and the mouse from separate DirectInput devices.
+  bool keeps_input_order() const override { return false; }
   // A start under Wine takes a few seconds, more on a loaded machine.
   std::chrono::milliseconds start_timeout() const override { return std::chrono::seconds(60); }
 
- private:
-  Environment environment() const {
-    return {{"DISPLAY", display_}, {"WINEPREFIX", LIFETOY_WINEPREFIX}, {"WINEDEBUG", "-all"}};
+  Environment environment() const override {
+    // Wine keeps its server's socket in a folder under TMPDIR: ours, so
+    // that it goes when the tests end.
+    return {{"DISPLAY", display_},
+            {"WINEPREFIX", LIFETOY_WINEPREFIX},
+            {"WINEDEBUG", "-all"},
+            {"TMPDIR", scratch_.path.string()}};
   }
+
+ private:
+  TempDir scratch_;
   std::string display_;
   std::unique_ptr<Process> desktop_;
 };

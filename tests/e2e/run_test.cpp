@@ -11,9 +11,7 @@ namespace {
 // ------------------------------------------------------------ first picture
 
 TEST_F(Run, FirstPictureIsExactAndTheSameEveryRun) {
-  start();
-  const Frame expected = to_frame(render(generations_.at(0).board, {}), generations_.at(0).palette);
-  EXPECT_EQ(compare(frame_, expected).count, 0) << compare(frame_, expected).describe();
+  start();  // awaits the model's first picture, exactly
   const Frame first = frame_;
   x_->tap(XK_Escape);
   ASSERT_EQ(program_->wait(kExitTimeout).status, 0);
@@ -26,16 +24,9 @@ TEST_F(Run, FirstPictureIsExactAndTheSameEveryRun) {
 
 TEST_F(Run, EnterShowsALaterGenerationAndKeypadEnterNothing) {
   start();
-  const Frame before = frame_;
   x_->tap(XK_KP_Enter);
-  std::this_thread::sleep_for(kNoChangeGrace);
-  EXPECT_EQ(compare(x_->grab(), before).count, 0) << "the keypad's Enter changed the picture";
-
-  x_->tap(XK_Return);
-  const auto after = x_->wait_change(before);
-  ASSERT_TRUE(after) << "Enter changed nothing";
-  EXPECT_TRUE(shows_a_later_generation(*after))
-      << "the picture after Enter is no generation the program can make";
+  EXPECT_TRUE(marker()) << "the keypad's Enter changed the picture";
+  EXPECT_TRUE(enter()) << "Enter showed no later generation";
 }
 
 TEST_F(Run, EscapeEndsWithStatusZero) {
@@ -52,10 +43,7 @@ TEST_F(Run, EscapeEndsWithStatusZero) {
 
 TEST_F(Run, RightClickPlacesTheCellUnderThePointer) {
   start();
-  Board board = shown();
-  struct Target {
-    int px, py;
-  };
+  const Board& board = shown();
   // The first dead cell along a line of cells from (c, r) by (dc, dr).
   auto first_dead = [&](int c, int r, int dc, int dr) {
     for (; c >= 0 && c < 10 && r >= 0 && r < 10; c += dc, r += dr) {
@@ -71,27 +59,24 @@ TEST_F(Run, RightClickPlacesTheCellUnderThePointer) {
   ASSERT_GE(inside.first, 0) << "the first board's diagonal is all alive";
   ASSERT_GE(left.first, 0) << "column 0 has no dead cell on the first board";
   ASSERT_GE(top.first, 0) << "row 0 has no dead cell on the first board";
+  struct Target {
+    int px, py;
+  };
+  // Each click awaits the board with that cell alive; outside the board, on
+  // every side, only the readout changes.
   const Target targets[] = {{cx(inside.first), cy(inside.second)},
                             {kOriginX - 39, cy(left.second)},
-                            {cx(top.first), kOriginY - 39}};
-
-  for (const Target& t : targets) {
-    click(t.px, t.py, kRight);
-    const int c = cell_of(t.px, kOriginX), r = cell_of(t.py, kOriginY);
-    board[static_cast<size_t>(r)][static_cast<size_t>(c)] = 1;
-    EXPECT_EQ(shown(), board) << "after a right click on cell " << c << ", " << r;
-  }
-  // Outside the board, on every side, only the readout changes.
-  const Target outside[] = {{kOriginX - 41, cy(4)},
+                            {cx(top.first), kOriginY - 39},
+                            {kOriginX - 41, cy(4)},
                             {kOriginX + 400, cy(5)},
                             {cx(3), kOriginY - 41},
                             {cx(2), kOriginY + 400}};
-  for (const Target& t : outside) {
+  for (const Target& t : targets) {
+    SCOPED_TRACE(testing::Message() << "a right click at " << t.px << ", " << t.py);
     click(t.px, t.py, kRight);
-    EXPECT_FALSE(readout_.column >= 0 && readout_.column <= 9 && readout_.row >= 0 &&
-                 readout_.row <= 9);
-    EXPECT_EQ(shown(), board) << "after a right click at " << t.px << ", " << t.py;
   }
+  EXPECT_FALSE(readout().column >= 0 && readout().column <= 9 && readout().row >= 0 &&
+               readout().row <= 9);
 }
 
 // ------------------------------------------------------------ left button
@@ -106,13 +91,10 @@ TEST_F(Run, LeftClickAppliesTheRuleAroundThePointer) {
                {"corner cell", cx(9), cy(9)},
                {"left of the board", kOriginX - 41, cy(5)},
                {"below the board", cx(5), kOriginY + 401}};
+  // Each click awaits a board that one or more passes of the rule make.
   for (const Case& c : cases) {
-    const Board before = shown();
+    SCOPED_TRACE(c.where);
     click(c.px, c.py, kLeft);
-    const Board after = shown();
-    const int col = cell_of(c.px, kOriginX), row = cell_of(c.py, kOriginY);
-    EXPECT_TRUE(reached_by_rule(before, after, col, row))
-        << c.where << ": before" << to_string(before) << "after" << to_string(after);
   }
 }
 
@@ -123,13 +105,13 @@ TEST_F(Run, LeftClickAppliesTheRuleAroundThePointer) {
 // the window and glides back in over a cell. The library's pointer, and so
 // the cell a click acts on, must be where the user's pointer is all along.
 TEST_F(Run, ClicksActOnTheCellUnderThePointerFromTheFirstMove) {
-  XClient(server().name()).move(server().width() - 1, server().height() - 1);
   start(false);
   const int cells[][2] = {{3, 7}, {8, 1}, {0, 9}, {6, 4}};
   for (const auto& [c, r] : cells) {
+    SCOPED_TRACE(testing::Message() << "a click over cell " << c << ", " << r);
     click(cx(c), cy(r), kMiddle);
-    EXPECT_EQ(shown(), generations_.at(0).board) << "a click over cell " << c << ", " << r;
   }
+  // The user's pace: a pause outside, then a glide of small steps.
   const int from_x = kWidth + 60, from_y = kHeight + 60, to_x = cx(1), to_y = cy(0);
   x_->move(from_x, from_y);
   std::this_thread::sleep_for(2500ms);
@@ -138,28 +120,24 @@ TEST_F(Run, ClicksActOnTheCellUnderThePointerFromTheFirstMove) {
     x_->move(from_x + (to_x - from_x) * i / kSteps, from_y + (to_y - from_y) * i / kSteps);
     std::this_thread::sleep_for(20ms);
   }
+  SCOPED_TRACE("a click after gliding in over cell 1, 0");
   click(to_x, to_y, kMiddle);
-  EXPECT_EQ(shown(), generations_.at(0).board) << "a click after gliding in over cell 1, 0";
 }
 
 TEST_F(Run, MiddleClickUpdatesOnlyTheReadoutWhichOutlastsEnter) {
   start();
-  const Board board = shown();
   struct Case {
     int px, py, column, row;
   } cases[] = {{0, 0, -5, -2}, {kParkX, kParkY, 14, 12}, {cx(3), cy(7), 3, 7}, {160, 60, -1, -1}};
   for (const Case& c : cases) {
-    click(c.px, c.py, kMiddle);
-    EXPECT_EQ(readout_.column, c.column);
-    EXPECT_EQ(readout_.row, c.row);
-    EXPECT_EQ(shown(), board) << "at " << c.px << ", " << c.py;
+    SCOPED_TRACE(testing::Message() << "a middle click at " << c.px << ", " << c.py);
+    click(c.px, c.py, kMiddle);  // awaits the same board with the new readout
+    EXPECT_EQ(readout().column, c.column);
+    EXPECT_EQ(readout().row, c.row);
   }
   // A shorter readout over a longer one, then Enter: the readout stays.
-  const Frame before = frame_;
   x_->tap(XK_Return);
-  const auto after = x_->wait_change(before);
-  ASSERT_TRUE(after);
-  EXPECT_TRUE(shows_a_later_generation(*after))
+  EXPECT_TRUE(await_later_generation(readout()))
       << "after Enter the readout or the board is not as expected";
 }
 
@@ -167,32 +145,24 @@ TEST_F(Run, MiddleClickUpdatesOnlyTheReadoutWhichOutlastsEnter) {
 
 TEST_F(Run, QuickClicksAreNotLost) {
   start();
-  Board board = shown();
+  const Board first = shown();
   int placed = 0;
   for (int r = 0; r < 10 && placed < 20; ++r) {
     for (int c = 0; c < 10 && placed < 20; ++c) {
-      if (board[static_cast<size_t>(r)][static_cast<size_t>(c)]) continue;
-      x_->move(cx(c), cy(r));
-      const Frame pointed = x_->wait_stable(30ms);
-      x_->click(kRight);  // press and release back to back
-      ASSERT_TRUE(x_->wait_change(pointed, 2s)) << "quick click " << placed + 1 << " was lost";
-      board[static_cast<size_t>(r)][static_cast<size_t>(c)] = 1;
-      readout_ = {true, c, r};
+      if (first[static_cast<size_t>(r)][static_cast<size_t>(c)]) continue;
+      SCOPED_TRACE(testing::Message() << "quick click " << placed + 1);
+      click(cx(c), cy(r), kRight);  // pressed and released back to back
       ++placed;
     }
   }
   ASSERT_EQ(placed, 20);
-  park();
-  frame_ = x_->wait_stable();
-  EXPECT_EQ(shown(), board);
 }
 
 TEST_F(Run, QuickKeyPressesAreNotLost) {
   start();
   for (int i = 1; i <= 20; ++i) {
-    const Frame before = x_->grab();
-    x_->tap(XK_Return);  // press and release back to back
-    ASSERT_TRUE(x_->wait_change(before, 2s)) << "quick Enter " << i << " was lost";
+    ASSERT_TRUE(enter()) << "quick Enter " << i
+                         << " was lost";  // pressed and released back to back
   }
   x_->tap(XK_Escape);
   const ExitResult e = program_->wait(kExitTimeout);
@@ -202,63 +172,43 @@ TEST_F(Run, QuickKeyPressesAreNotLost) {
 
 // ------------------------------------------------------------ a random session
 
-TEST_F(Run, RandomSessionKeepsShowingBoardPictures) {
+TEST_F(Run, RandomSessionShowsWhatEachInputMakes) {
   start();
   std::mt19937 rng(20261215);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   for (int step = 0; step < 200; ++step) {
     const int px = pick(kWidth), py = pick(kHeight);
     const int action = pick(6);
-    x_->move(px, py);
+    SCOPED_TRACE(testing::Message()
+                 << "step " << step << ", action " << action << " at " << px << ", " << py);
     switch (action) {
       case 0:
-        x_->click(kLeft);
+        click(px, py, kLeft);
         break;
       case 1:
-        x_->click(kRight);
+        click(px, py, kRight);
         break;
       case 2:
-        x_->click(kMiddle);
+        click(px, py, kMiddle);
         break;
       case 3:
-        x_->button(kLeft, true);
-        std::this_thread::sleep_for(30ms);
-        x_->button(kLeft, false);
+        click(px, py, kLeft, 30ms);
         break;
       case 4:
-        x_->tap(XK_Return);
+        // What follows must know the generation shown: where no marker can
+        // show that Enter is done, the session goes without it.
+        if (!platform().keeps_input_order()) break;
+        x_->move(px, py);
+        ASSERT_TRUE(enter());
         break;
       case 5:
+        x_->move(px, py);
         x_->tap(XK_KP_Enter);
+        ASSERT_TRUE(marker()) << "the keypad's Enter changed the picture";
         break;
     }
-    // Let the program see the input where it was given before moving away.
-    std::this_thread::sleep_for(30ms);
-    park();
-    const Frame f = x_->wait_stable(50ms);
-    ASSERT_TRUE(program_->running()) << "the program ended at step " << step;
-
-    // Whichever palette and readout the program may now show, the picture
-    // must be an exact board picture for one of them.
-    const Readout candidates[] = {
-        readout_, {true, cell_of(px, kOriginX), cell_of(py, kOriginY)}, {true, 14, 12}};
-    bool ok = false;
-    for (size_t g = generation_; g < generation_ + (action == 4 ? 3000 : 1) && !ok; ++g) {
-      for (const Readout& r : candidates) {
-        if (is_board_picture(f, generations_.at(g).palette, r)) {
-          ok = true;
-          generation_ = g;
-          readout_ = r;
-          break;
-        }
-      }
-    }
-    if (!ok) {
-      const std::string shot = testing::TempDir() + "lifetoy-random-session.png";
-      write_png(f, shot);
-      FAIL() << "step " << step << " (action " << action << " at " << px << ", " << py
-             << ") left a picture that is no board picture: " << shot;
-    }
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(program_->running()) << "the program ended";
   }
 }
 

@@ -22,9 +22,7 @@ namespace fs = std::filesystem;
 void wine(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"/usr/bin/wine"};
   argv.insert(argv.end(), args.begin(), args.end());
-  Process p(
-      argv,
-      {{"DISPLAY", server().name()}, {"WINEPREFIX", LIFETOY_WINEPREFIX}, {"WINEDEBUG", "-all"}});
+  Process p(argv, platform().environment());
   ASSERT_EQ(p.wait(platform().start_timeout()).status, 0) << "wine " << args.at(0) << " failed";
 }
 
@@ -43,11 +41,11 @@ TEST(WindowsStartupFailure, NoRoomForTheWindowShowsWhyAndEndsWithStatusOne) {
         "/d", "Small", "/f"});
   wine({"reg", "add", "HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Small", "/d",
         std::to_string(kSmallWidth) + "x" + std::to_string(kSmallHeight), "/f"});
+  Environment traced = platform().environment();
+  traced["WINEDEBUG"] = "-all,+msgbox";
   Process run(
       {"/bin/sh", "-c", "exec /usr/bin/wine \"$1\" 2>\"$0\"", trace.string(), program.string()},
-      {{"DISPLAY", server().name()},
-       {"WINEPREFIX", LIFETOY_WINEPREFIX},
-       {"WINEDEBUG", "-all,+msgbox"}});
+      traced);
 
   // The box's text is traced as the box opens: from then on, Enter on the
   // small desktop, where the box is the window in front, dismisses it.

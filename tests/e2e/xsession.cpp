@@ -198,8 +198,7 @@ Frame grab_area(Display* dpy, int x, int y, int w, int h) {
 
 }  // namespace
 
-XClient::XClient(const std::string& display, std::chrono::milliseconds min_quiet)
-    : min_quiet_(min_quiet) {
+XClient::XClient(const std::string& display) {
   dpy_ = XOpenDisplay(display.c_str());
   if (!dpy_) die("cannot open display " + display);
   int ev, err, major, minor;
@@ -300,7 +299,7 @@ bool XClient::window_gone() {
 }
 
 void XClient::move(int x, int y) {
-  XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), wx_ + screen_offset(x), wy_ + screen_offset(y),
+  XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), wx_ + pointer_offset(x), wy_ + pointer_offset(y),
                        CurrentTime);
   XSync(dpy_, False);
 }
@@ -397,6 +396,14 @@ void XClient::request_close() {
 
 int XClient::screen_span(int pixels) const { return static_cast<int>(std::ceil(pixels * scale_)); }
 
+int XClient::pointer_offset(int pixel) const {
+  // The first screen pixel that shows the window pixel: the window reads it
+  // as that pixel whether Xwayland rounds a fractional place or truncates
+  // it, at 200 % and at 150 % (the middle one, at 200 %, rounds to the
+  // next window pixel, outside the window at its last one).
+  return static_cast<int>(std::ceil(pixel * scale_));
+}
+
 int XClient::screen_offset(int pixel) const {
   return static_cast<int>(std::floor((pixel + 0.5) * scale_));
 }
@@ -420,7 +427,6 @@ Frame XClient::grab_screen() {
 }
 
 Frame XClient::wait_stable(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
-  quiet = std::max(quiet, min_quiet_);
   const auto deadline = Clock::now() + timeout;
   Frame last = grab();
   auto since = Clock::now();
@@ -435,15 +441,6 @@ Frame XClient::wait_stable(std::chrono::milliseconds quiet, std::chrono::millise
     }
   }
   die("the picture never settled");
-}
-
-std::optional<Frame> XClient::wait_change(const Frame& before, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
-    if (!(grab() == before)) return wait_stable();
-    std::this_thread::sleep_for(5ms);
-  }
-  return std::nullopt;
 }
 
 // ---------------------------------------------------------------- files

@@ -91,9 +91,7 @@ bool shows_whole_board(const PixelAt& at) {
 // A client connection that drives the pointer and keyboard and reads pixels.
 class XClient {
  public:
-  // Pictures are trusted once they have held still for at least
-  // `min_quiet`, however short a wait a caller asks for.
-  explicit XClient(const std::string& display, std::chrono::milliseconds min_quiet = 0ms);
+  explicit XClient(const std::string& display);
   ~XClient();
   XClient(const XClient&) = delete;
   XClient& operator=(const XClient&) = delete;
@@ -113,19 +111,20 @@ class XClient {
   bool window_gone();
 
   // Pointer coordinates are relative to the program's window; on a scaled
-  // area, the pointer goes to the middle of the screen pixels that show
-  // the window's pixel.
+  // area, the pointer goes to the first of the screen pixels that show the
+  // window's pixel.
   void move(int x, int y);
   void button(int number, bool down);
   void click(int number);  // press and release back to back
   void key(unsigned long keysym, bool down);
   void tap(unsigned long keysym);  // press and release back to back
 
-  // The library centres its pointer at start-up and follows the real one
-  // exactly only after it has left the window and come back in. Outside, it
-  // draws no pointer at all. Moves out and in until the pointer, resting at
-  // (x, y), changes nothing but a box of about `box` pixels below and right of it;
-  // returns false if that never happens.
+  // For the benchmark, which measures a program the model does not know:
+  // moves out and in until the pointer, resting at (x, y), changes nothing
+  // but a box of about `box` pixels below and right of it, each picture
+  // taken once quiet (wait_stable); returns false if that never happens.
+  // The library centres its pointer at start-up and draws none outside.
+  // No test decides anything this way: they await the pictures they expect.
   bool settle_pointer(int x, int y, int box);
 
   // How the window presents itself to the desktop: its WM_CLASS and the
@@ -146,23 +145,23 @@ class XClient {
 
   Frame grab();
   Frame grab_screen();  // the whole screen, for a look when something fails
-  // Polls until the picture has not changed for `quiet`.
+  // A quiet time, for the benchmark only: polls until the picture has not
+  // changed for `quiet`.
   Frame wait_stable(std::chrono::milliseconds quiet = 80ms, std::chrono::milliseconds timeout = 5s);
-  // Polls until the picture differs from `before`, then until it is stable;
-  // nullopt when nothing changed before the time-out.
-  std::optional<Frame> wait_change(const Frame& before, std::chrono::milliseconds timeout = 5s);
 
  private:
   // Screen pixels that `pixels` window pixels span; the screen pixel, from
   // the area's corner, at the middle of window pixel `pixel`.
   int screen_span(int pixels) const;
   int screen_offset(int pixel) const;
+  // The screen pixel, from the area's corner, where the pointer goes to
+  // point at window pixel `pixel`.
+  int pointer_offset(int pixel) const;
 
   Display* dpy_ = nullptr;
   Window window_ = 0;
   int wx_ = 0, wy_ = 0, ww_ = 0, wh_ = 0;
   double scale_ = 1;
-  std::chrono::milliseconds min_quiet_;
 };
 
 // A scratch directory under the system's temporary folder, gone with the
