@@ -181,11 +181,11 @@ bool Run::await_later_generation(Readout readout, Pointer pointer) {
   return false;
 }
 
-void Run::click(int px, int py, int button, std::chrono::milliseconds hold) {
+bool Run::click(int px, int py, int button, std::chrono::milliseconds hold) {
   const int column = cell_of(px, kOriginX), row = cell_of(py, kOriginY);
   const Readout target{true, column, row};
   // Only a picture the press alone can make shows that it was handled.
-  if (now_.readout == target) marker();
+  if (now_.readout == target && !marker()) return false;
 
   std::vector<Picture> expected;
   if (button == kLeft) {
@@ -211,15 +211,15 @@ void Run::click(int px, int py, int button, std::chrono::milliseconds hold) {
   }
   if (await(expected, {px, py}) < 0) {
     ADD_FAILURE() << "after button " << button << " at " << px << ", " << py;
+    return false;
   }
   park();
   // The pointer gone from where it pressed.
-  await(expected);
-  if (button == kLeft) {
-    std::vector<Board> boards;
-    for (const Picture& p : expected) boards.push_back(p.board);
-    marker(boards);
-  }
+  if (await(expected) < 0) return false;
+  if (button != kLeft) return true;
+  std::vector<Board> boards;
+  for (const Picture& p : expected) boards.push_back(p.board);
+  return marker(boards);
 }
 
 Pointer Run::marker_place() const {
@@ -235,12 +235,10 @@ bool Run::marker(const std::vector<Board>& boards) {
   for (const Board& b : boards) expected.push_back({now_.generation, b, readout});
   x_->move(at.x, at.y);
   x_->click(kMiddle);
-  const bool seen = await(expected, at) >= 0;
-  if (at != Pointer{}) {
-    park();
-    await(expected);
-  }
-  return seen;
+  if (await(expected, at) < 0) return false;
+  if (at == Pointer{}) return true;
+  park();
+  return await(expected) >= 0;
 }
 
 bool Run::enter() {
@@ -253,13 +251,12 @@ bool Run::enter() {
   const Pointer at = marker_place();
   x_->move(at.x, at.y);
   x_->click(kMiddle);
-  const bool seen =
-      await_later_generation({true, cell_of(at.x, kOriginX), cell_of(at.y, kOriginY)}, at);
-  if (at != Pointer{}) {
-    park();
-    await({now_});
+  if (!await_later_generation({true, cell_of(at.x, kOriginX), cell_of(at.y, kOriginY)}, at)) {
+    return false;
   }
-  return seen;
+  if (at == Pointer{}) return true;
+  park();
+  return await({now_}) >= 0;
 }
 
 }  // namespace e2e

@@ -76,8 +76,9 @@ class Run : public testing::Test {
   // make of it, then parks the pointer. The program reads the pointer when
   // it handles the press, so the pointer stays until the press shows. A
   // left click may apply the rule any number of times, and a marker then
-  // proves that no more is coming.
-  void click(int px, int py, int button, std::chrono::milliseconds hold = 0ms);
+  // proves that no more is coming. Returns false, the test failed, when an
+  // expected picture did not show.
+  bool click(int px, int py, int button, std::chrono::milliseconds hold = 0ms);
   // A middle click whose readout differs from the one shown, over one of
   // two places beside the resting corner; the picture must then show one
   // of `boards` with the current generation. Returns whether it did.

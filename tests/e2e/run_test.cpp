@@ -73,7 +73,7 @@ TEST_F(Run, RightClickPlacesTheCellUnderThePointer) {
                             {cx(2), kOriginY + 400}};
   for (const Target& t : targets) {
     SCOPED_TRACE(testing::Message() << "a right click at " << t.px << ", " << t.py);
-    click(t.px, t.py, kRight);
+    ASSERT_TRUE(click(t.px, t.py, kRight));
   }
   EXPECT_FALSE(readout().column >= 0 && readout().column <= 9 && readout().row >= 0 &&
                readout().row <= 9);
@@ -94,7 +94,7 @@ TEST_F(Run, LeftClickAppliesTheRuleAroundThePointer) {
   // Each click awaits a board that one or more passes of the rule make.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    click(c.px, c.py, kLeft);
+    ASSERT_TRUE(click(c.px, c.py, kLeft));
   }
 }
 
@@ -109,7 +109,7 @@ TEST_F(Run, ClicksActOnTheCellUnderThePointerFromTheFirstMove) {
   const int cells[][2] = {{3, 7}, {8, 1}, {0, 9}, {6, 4}};
   for (const auto& [c, r] : cells) {
     SCOPED_TRACE(testing::Message() << "a click over cell " << c << ", " << r);
-    click(cx(c), cy(r), kMiddle);
+    ASSERT_TRUE(click(cx(c), cy(r), kMiddle));
   }
   // The user's pace: a pause outside, then a glide of small steps.
   const int from_x = kWidth + 60, from_y = kHeight + 60, to_x = cx(1), to_y = cy(0);
@@ -121,7 +121,7 @@ TEST_F(Run, ClicksActOnTheCellUnderThePointerFromTheFirstMove) {
     std::this_thread::sleep_for(20ms);
   }
   SCOPED_TRACE("a click after gliding in over cell 1, 0");
-  click(to_x, to_y, kMiddle);
+  EXPECT_TRUE(click(to_x, to_y, kMiddle));
 }
 
 TEST_F(Run, MiddleClickUpdatesOnlyTheReadoutWhichOutlastsEnter) {
@@ -131,7 +131,7 @@ TEST_F(Run, MiddleClickUpdatesOnlyTheReadoutWhichOutlastsEnter) {
   } cases[] = {{0, 0, -5, -2}, {kParkX, kParkY, 14, 12}, {cx(3), cy(7), 3, 7}, {160, 60, -1, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "a middle click at " << c.px << ", " << c.py);
-    click(c.px, c.py, kMiddle);  // awaits the same board with the new readout
+    ASSERT_TRUE(click(c.px, c.py, kMiddle));  // the same board, the new readout
     EXPECT_EQ(readout().column, c.column);
     EXPECT_EQ(readout().row, c.row);
   }
@@ -151,7 +151,7 @@ TEST_F(Run, QuickClicksAreNotLost) {
     for (int c = 0; c < 10 && placed < 20; ++c) {
       if (first[static_cast<size_t>(r)][static_cast<size_t>(c)]) continue;
       SCOPED_TRACE(testing::Message() << "quick click " << placed + 1);
-      click(cx(c), cy(r), kRight);  // pressed and released back to back
+      ASSERT_TRUE(click(cx(c), cy(r), kRight));  // pressed and released back to back
       ++placed;
     }
   }
@@ -183,16 +183,16 @@ TEST_F(Run, RandomSessionShowsWhatEachInputMakes) {
                  << "step " << step << ", action " << action << " at " << px << ", " << py);
     switch (action) {
       case 0:
-        click(px, py, kLeft);
+        ASSERT_TRUE(click(px, py, kLeft));
         break;
       case 1:
-        click(px, py, kRight);
+        ASSERT_TRUE(click(px, py, kRight));
         break;
       case 2:
-        click(px, py, kMiddle);
+        ASSERT_TRUE(click(px, py, kMiddle));
         break;
       case 3:
-        click(px, py, kLeft, 30ms);
+        ASSERT_TRUE(click(px, py, kLeft, 30ms));
         break;
       case 4:
         // What follows must know the generation shown: where no marker can
@@ -207,7 +207,6 @@ TEST_F(Run, RandomSessionShowsWhatEachInputMakes) {
         ASSERT_TRUE(marker()) << "the keypad's Enter changed the picture";
         break;
     }
-    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(program_->running()) << "the program ended";
   }
 }

@@ -17,28 +17,39 @@ int main(int argc, char** argv) {
   }
   try {
     e2e::XServer server(1024, 768);
-    e2e::Process program({argv[1]}, {{"DISPLAY", server.name()}});
     e2e::XClient x(server.name());
-    if (!x.find_window(800, 600, std::chrono::seconds(10))) {
+    // Started as from a menu, with the pointer outside the window.
+    x.move(server.width() - 1, server.height() - 1);
+    e2e::Process program({argv[1]}, {{"DISPLAY", server.name()}});
+    if (!x.find_window(800, 600, std::chrono::seconds(30))) {
       std::fprintf(stderr, "no window appeared\n");
       return 1;
     }
     const int px = argc == 5 ? std::atoi(argv[3]) : e2e::kParkX;
     const int py = argc == 5 ? std::atoi(argv[4]) : e2e::kParkY;
-    x.move(px, py);
-    // The first picture as the model draws it, with the library's pointer
-    // there too unless it rests in the corner, where little of it shows.
     e2e::Generations generations;
     const e2e::Generation& first = generations.at(0);
     const e2e::Frame expected = e2e::to_frame(e2e::render(first.board, {}), first.palette);
-    const bool corner = e2e::Pointer{px, py} == e2e::Pointer{};
     e2e::Frame f;
-    bool board = false;
-    const auto deadline = e2e::Clock::now() + std::chrono::seconds(15);
-    while (!board && e2e::Clock::now() < deadline) {
-      f = x.grab();
-      board = e2e::compare(f, expected, {px, py}).count == 0 &&
-              (corner || e2e::compare(f, expected).count > 0);
+    // Reads the window until it shows the first picture, the pointer at
+    // `pointer` aside, and `also` holds; false at the deadline, which only a
+    // fault reaches (emulated, the program starts several times slower).
+    auto await = [&](e2e::Pointer pointer, auto also) {
+      const auto deadline = e2e::Clock::now() + std::chrono::seconds(30);
+      do {
+        f = x.grab();
+        if (e2e::compare(f, expected, pointer).count == 0 && also()) return true;
+      } while (e2e::Clock::now() < deadline);
+      return false;
+    };
+    // The library may draw its pointer anywhere until the pointer first
+    // moves over the window; then it must show there, unless it rests in
+    // the corner, where little of it shows.
+    bool board = await(e2e::kAnywhere, [] { return true; });
+    if (board) {
+      x.move(px, py);
+      const bool corner = e2e::Pointer{px, py} == e2e::Pointer{};
+      board = await({px, py}, [&] { return corner || e2e::compare(f, expected).count > 0; });
     }
     if (!board) std::fprintf(stderr, "the first picture never showed\n");
     if (!e2e::write_png(f, argv[2])) {
