@@ -49,9 +49,6 @@ std::vector<Board> rule_orbit(const Board& b, int x, int y) {
 
 void Run::start(bool park_first) {
   const Platform& p = platform();
-  // As when the program is started from a menu or a terminal: the pointer
-  // is outside its window, in the screen's far corner.
-  XClient(server().name()).move(server().width() - 1, server().height() - 1);
   program_ = p.start();
   x_ = std::make_unique<XClient>(server().name());
   const bool found =

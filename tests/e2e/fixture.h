@@ -50,10 +50,10 @@ struct Picture {
 // handled every input given before it.
 class Run : public testing::Test {
  protected:
-  // Starts the program with the pointer outside its window, and waits for
-  // its first picture. With `park`, the pointer then goes to its resting
-  // corner, and the library's pointer must follow it there. Throws when no
-  // board shows, which fails the test at once.
+  // Starts the program and waits for its first picture. With `park`, the
+  // pointer then goes to its resting corner, and the library's pointer must
+  // follow it there; without, it is left where it was. Throws when no board
+  // shows, which fails the test at once.
   void start(bool park = true);
   void TearDown() override;
 

@@ -41,16 +41,10 @@ class Wine : public Platform {
   std::chrono::milliseconds start_timeout() const override { return std::chrono::seconds(60); }
 
   Environment environment() const override {
-    // Wine keeps its server's socket in a folder under TMPDIR: ours, so
-    // that it goes when the tests end.
-    return {{"DISPLAY", display_},
-            {"WINEPREFIX", LIFETOY_WINEPREFIX},
-            {"WINEDEBUG", "-all"},
-            {"TMPDIR", scratch_.path.string()}};
+    return {{"DISPLAY", display_}, {"WINEPREFIX", LIFETOY_WINEPREFIX}, {"WINEDEBUG", "-all"}};
   }
 
  private:
-  TempDir scratch_;
   std::string display_;
   std::unique_ptr<Process> desktop_;
 };

@@ -105,6 +105,7 @@ TEST_F(Run, LeftClickAppliesTheRuleAroundThePointer) {
 // the window and glides back in over a cell. The library's pointer, and so
 // the cell a click acts on, must be where the user's pointer is all along.
 TEST_F(Run, ClicksActOnTheCellUnderThePointerFromTheFirstMove) {
+  XClient(server().name()).move(server().width() - 1, server().height() - 1);
   start(false);
   const int cells[][2] = {{3, 7}, {8, 1}, {0, 9}, {6, 4}};
   for (const auto& [c, r] : cells) {

@@ -12,11 +12,7 @@ size=$2
 dpi=$3
 [ -f "$dir/.made" ] && exit 0
 rm -rf "$dir"
-# Wine keeps its server's socket in a folder under TMPDIR: one of our own,
-# gone at the end.
-TMPDIR=$(mktemp -d)
-trap 'rm -rf "$TMPDIR"' EXIT
-export TMPDIR WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" size dpi
+export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" size dpi
 xvfb-run -a -s "-nolisten tcp -screen 0 640x480x24" bash -c '
   trap "wineserver -k 2>/dev/null || true" EXIT
   wineboot -i >/dev/null 2>&1
