@@ -68,6 +68,9 @@ void Run::start(bool park_first) {
     throw std::runtime_error("the first picture never showed");
   }
   if (!park_first) return;
+  // The library follows the pointer only as it moves: a pointer already
+  // resting in the corner (where the last program left it) must move in.
+  x_->move(kParkX - kPitch, kParkY - kPitch);
   park();
   // The library draws its pointer where it last saw the user's: nowhere
   // else than in the resting corner now.
