@@ -228,17 +228,23 @@ Pointer Run::marker_place() const {
   return now_.readout == corner ? Pointer{kParkX - kPitch, kParkY} : Pointer{};
 }
 
-bool Run::marker(const std::vector<Board>& boards) {
+bool Run::click_marker(const std::function<bool(const Readout&, Pointer)>& shows) {
   const Pointer at = marker_place();
-  const Readout readout{true, cell_of(at.x, kOriginX), cell_of(at.y, kOriginY)};
-  std::vector<Picture> expected;
-  for (const Board& b : boards) expected.push_back({now_.generation, b, readout});
   x_->move(at.x, at.y);
   x_->click(kMiddle);
-  if (await(expected, at) < 0) return false;
+  if (!shows({true, cell_of(at.x, kOriginX), cell_of(at.y, kOriginY)}, at)) return false;
   if (at == Pointer{}) return true;
+  // Once the marker shows, nothing more is coming: the same picture, parked.
   park();
-  return await(expected) >= 0;
+  return await({now_}) >= 0;
+}
+
+bool Run::marker(const std::vector<Board>& boards) {
+  return click_marker([&](const Readout& readout, Pointer at) {
+    std::vector<Picture> expected;
+    for (const Board& b : boards) expected.push_back({now_.generation, b, readout});
+    return await(expected, at) >= 0;
+  });
 }
 
 bool Run::enter() {
@@ -248,15 +254,8 @@ bool Run::enter() {
     // later generation, and one more may still come.
     return await_later_generation(now_.readout);
   }
-  const Pointer at = marker_place();
-  x_->move(at.x, at.y);
-  x_->click(kMiddle);
-  if (!await_later_generation({true, cell_of(at.x, kOriginX), cell_of(at.y, kOriginY)}, at)) {
-    return false;
-  }
-  if (at == Pointer{}) return true;
-  park();
-  return await({now_}) >= 0;
+  return click_marker(
+      [&](const Readout& readout, Pointer at) { return await_later_generation(readout, at); });
 }
 
 }  // namespace e2e

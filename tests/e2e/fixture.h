@@ -58,7 +58,6 @@ class Run : public testing::Test {
   void TearDown() override;
 
   void park() { x_->move(kParkX, kParkY); }
-  const Palette& palette() { return generations_.at(now_.generation).palette; }
 
   // Reads the window until it shows one of `pictures` exactly (the
   // pointer's box at `pointer` aside), which becomes the one now shown;
@@ -92,7 +91,6 @@ class Run : public testing::Test {
   // The board now shown.
   const Board& shown() const { return now_.board; }
   const Readout& readout() const { return now_.readout; }
-  size_t generation() const { return now_.generation; }
 
   // The screen position of the centre of cell (column, row).
   static int cx(int column) { return kOriginX + column * kPitch + kPitch / 2; }
@@ -107,6 +105,10 @@ class Run : public testing::Test {
  private:
   // Where a marker clicks: a place whose readout is not the one shown.
   Pointer marker_place() const;
+  // Middle-clicks there, waits until `shows(its readout, where it
+  // clicked)` says the picture it must bring showed, then parks the
+  // pointer and waits for that picture again.
+  bool click_marker(const std::function<bool(const Readout&, Pointer)>& shows);
   // Reads the window until `matches` accepts a picture, or the deadline.
   std::optional<Frame> poll(const std::function<bool(const Frame&)>& matches, Frame* last);
   // Fails the test with what was seen against `expected`.

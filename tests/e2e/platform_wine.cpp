@@ -34,7 +34,7 @@ class Wine : public Platform {
   bool framed() const override { return true; }
   bool draws_pointer() const override { return false; }
   // Measured: after Enter and then a middle click, the click's readout
-  // showed, and 16 to 116 ms later one more regeneration. The library reads
+  // showed, and 3 to 116 ms later one more regeneration. The library reads
   // the keyboard and the mouse from separate DirectInput devices.
   bool keeps_input_order() const override { return false; }
   // A start under Wine takes a few seconds, more on a loaded machine.

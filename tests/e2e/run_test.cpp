@@ -43,7 +43,7 @@ TEST_F(Run, EscapeEndsWithStatusZero) {
 
 TEST_F(Run, RightClickPlacesTheCellUnderThePointer) {
   start();
-  const Board& board = shown();
+  const Board board = shown();  // the first board, before any click
   // The first dead cell along a line of cells from (c, r) by (dc, dr).
   auto first_dead = [&](int c, int r, int dc, int dr) {
     for (; c >= 0 && c < 10 && r >= 0 && r < 10; c += dc, r += dr) {
