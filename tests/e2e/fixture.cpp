@@ -67,14 +67,18 @@ void Run::start(bool park_first) {
   if (await({{0, generations_.at(0).board, {}}}, kAnywhere) < 0) {
     throw std::runtime_error("the first picture never showed");
   }
-  if (!park_first) return;
-  // The library follows the pointer only as it moves: a pointer already
-  // resting in the corner (where the last program left it) must move in.
-  x_->move(kParkX - kPitch, kParkY - kPitch);
-  park();
-  // The library draws its pointer where it last saw the user's: nowhere
-  // else than in the resting corner now.
-  if (await({now_}) < 0) throw std::runtime_error("the library's pointer did not follow");
+  if (park_first) {
+    // The library follows the pointer only as it moves: a pointer already
+    // resting in the corner (where the last program left it) must move in.
+    x_->move(kParkX - kPitch, kParkY - kPitch);
+    park();
+    // The library draws its pointer where it last saw the user's: nowhere
+    // else than in the resting corner now.
+    if (await({now_}) < 0) throw std::runtime_error("the library's pointer did not follow");
+  }
+  if (!p.await_keyboard(kWidth, kHeight, kPictureDeadline)) {
+    throw std::runtime_error("the window never got the keyboard");
+  }
 }
 
 void Run::TearDown() {

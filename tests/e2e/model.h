@@ -20,10 +20,13 @@ constexpr int kOriginX = 200;  // (800 - 400) / 2
 constexpr int kOriginY = 100;  // (600 - 400) / 2
 constexpr int kPitch = 40;
 
-// Where the pointer rests while a picture is read: the library draws its
-// pointer there, so the few pixels at the bottom-right corner are not compared.
-constexpr int kParkX = kWidth - 1;
-constexpr int kParkY = kHeight - 1;
+// Where the pointer rests while a picture is read: below and right of the
+// board, clear of the window's edges (under mutter, the window's last pixel
+// was at times taken as its frame's, where the library hides its pointer).
+// The library draws its pointer there, so the pixels of its box are not
+// compared.
+constexpr int kParkX = kWidth - kPitch / 2;
+constexpr int kParkY = kHeight - kPitch / 2;
 constexpr int kParkBox = 16;
 
 using Board = std::array<std::array<int, 10>, 10>;  // [row][column], 1 alive

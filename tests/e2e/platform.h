@@ -40,6 +40,15 @@ class Platform {
   // given, so that a click can show that a key before it was handled.
   virtual bool keeps_input_order() const { return true; }
 
+  // Waits until the desktop has given the keyboard to the program's window
+  // of `width` x `height`, as it does to a window it opens; keys pressed
+  // before then are lost. Returns false on time-out. Without a window
+  // manager, the keyboard follows the pointer and this returns at once.
+  virtual bool await_keyboard(int /*width*/, int /*height*/,
+                              std::chrono::milliseconds /*timeout*/) const {
+    return true;
+  }
+
   // Whether the library draws its own pointer into the window.
   virtual bool draws_pointer() const = 0;
 

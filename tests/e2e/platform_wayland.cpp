@@ -118,7 +118,7 @@ std::vector<std::string> on_session_bus(const fs::path& dir) {
 
 class Compositor : public Platform {
  public:
-  explicit Compositor(uid_t owner) : dir_(owner) {}
+  explicit Compositor(uid_t owner) : dir_(owner), owner_(owner) {}
   // Asked to quit, a compositor shuts its Xwayland down and removes that
   // server's lock file and socket from /tmp. Killed, or with its Xwayland
   // killed under it, it leaves them behind (mutter and KWin did).
@@ -136,6 +136,14 @@ class Compositor : public Platform {
     return std::make_unique<Process>(argv, all, stdout_path);
   }
   bool framed() const override { return true; }
+  // The compositor's window manager for Xwayland hands the keyboard to a
+  // window some time after it shows it: Xwayland's focus tells when.
+  bool await_keyboard(int width, int height, std::chrono::milliseconds timeout) const override {
+    const auto cookie = client_environment_.find("XAUTHORITY");
+    return await_focus(client_environment_.at("DISPLAY"),
+                       cookie == client_environment_.end() ? "" : cookie->second, owner_, width,
+                       height, timeout);
+  }
   // The window's X cursor is hidden, so the compositor draws none over it;
   // the library draws its own.
   bool draws_pointer() const override { return true; }
@@ -165,6 +173,7 @@ class Compositor : public Platform {
     return compositor_->pid();
   }
   SessionDir dir_;  // declared first, so that it goes after the compositor
+  uid_t owner_;     // the session's user
   std::unique_ptr<Process> compositor_;
   Environment client_environment_;    // what an X11 client of the session needs
   std::vector<std::string> as_user_;  // the command prefix that runs a client as the session's user

@@ -129,7 +129,8 @@ TEST_F(Run, MiddleClickUpdatesOnlyTheReadoutWhichOutlastsEnter) {
   start();
   struct Case {
     int px, py, column, row;
-  } cases[] = {{0, 0, -5, -2}, {kParkX, kParkY, 14, 12}, {cx(3), cy(7), 3, 7}, {160, 60, -1, -1}};
+  } cases[] = {
+      {0, 0, -5, -2}, {kWidth - 1, kHeight - 1, 14, 12}, {cx(3), cy(7), 3, 7}, {160, 60, -1, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "a middle click at " << c.px << ", " << c.py);
     ASSERT_TRUE(click(c.px, c.py, kMiddle));  // the same board, the new readout

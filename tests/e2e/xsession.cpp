@@ -4,6 +4,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -13,6 +14,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -392,6 +394,61 @@ void XClient::request_close() {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(dpy_, window_, False, NoEventMask, &e);
   XSync(dpy_, False);
+}
+
+namespace {
+
+// await_focus() in the calling process, as its user.
+bool focus_in_window(const std::string& display, const std::string& xauthority, int width,
+                     int height, std::chrono::milliseconds timeout) {
+  // Xlib reads the cookie's file from the environment as it connects.
+  if (!xauthority.empty()) setenv("XAUTHORITY", xauthority.c_str(), 1);
+  Display* dpy = XOpenDisplay(display.c_str());
+  if (!dpy) return false;
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const Window root = DefaultRootWindow(dpy);
+  const auto deadline = Clock::now() + timeout;
+  bool focused = false;
+  do {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &w, &revert);
+    // None and PointerRoot name no window; from the focus up to the root.
+    while (!focused && w != None && w != PointerRoot && w != root) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(dpy, w, &a)) break;
+      focused = a.map_state == IsViewable && a.width == width && a.height == height;
+      Window r, parent, *children = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(dpy, w, &r, &parent, &children, &n)) break;
+      if (children) XFree(children);
+      w = parent;
+    }
+    if (!focused) std::this_thread::sleep_for(5ms);
+  } while (!focused && Clock::now() < deadline);
+  XCloseDisplay(dpy);
+  return focused;
+}
+
+}  // namespace
+
+bool await_focus(const std::string& display, const std::string& xauthority, uid_t uid, int width,
+                 int height, std::chrono::milliseconds timeout) {
+  // In a child, which may take another user and change its environment
+  // freely; the tests' process keeps its own.
+  if (uid == getuid()) return focus_in_window(display, xauthority, width, height, timeout);
+  const pid_t pid = fork();
+  if (pid < 0) die("fork failed");
+  if (pid == 0) {
+    if (uid != getuid() && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) {
+      _exit(2);
+    }
+    _exit(focus_in_window(display, xauthority, width, height, timeout) ? 0 : 1);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int XClient::screen_span(int pixels) const { return static_cast<int>(std::ceil(pixels * scale_)); }

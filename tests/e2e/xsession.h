@@ -4,6 +4,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -163,6 +164,14 @@ class XClient {
   int wx_ = 0, wy_ = 0, ww_ = 0, wh_ = 0;
   double scale_ = 1;
 };
+
+// Waits until the keyboard's focus on X display `display` lies in a viewable
+// window of the given size or in one of its children: the window a desktop
+// gives the keyboard to as it opens it. The display is reached as user
+// `uid`, where only its own user may connect, and with the cookie file
+// `xauthority` where one is named. Returns false on time-out.
+bool await_focus(const std::string& display, const std::string& xauthority, uid_t uid, int width,
+                 int height, std::chrono::milliseconds timeout);
 
 // A scratch directory under the system's temporary folder, gone with the
 // object.
