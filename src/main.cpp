@@ -32,8 +32,12 @@ constexpr char NO_LIBRARY_MESSAGE[] =
   set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
   // The text may come from the library: it is shown as it is, never as a format.
   allegro_message("%s", message);
-  allegro_exit();
-  std::exit(EXIT_FAILURE_STATUS);
+  // Ends here, without the library's shutdown: leaving graphics mode above
+  // released what it holds, and on Windows the shutdown, once the box is
+  // dismissed, could wait for ever on the library's window thread, which the
+  // box's closing had just woken (under Wine, about one failed start in ten).
+  std::fflush(nullptr);
+  std::_Exit(EXIT_FAILURE_STATUS);
 }
 
 // The cell printed by the last button pass, which the next one erases.
