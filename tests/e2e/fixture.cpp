@@ -67,6 +67,18 @@ void Run::start(bool park_first) {
   if (await({{0, generations_.at(0).board, {}}}, kAnywhere) < 0) {
     throw std::runtime_error("the first picture never showed");
   }
+  // Keys reach the window once the desktop has given it the keyboard.
+  // mutter 48 at times gives a window it opens none (2 starts of 13 in one
+  // run); a user then clicks its title bar, and so do the tests.
+  if (!p.await_keyboard(kWidth, kHeight, p.title_bar() ? kKeyboardLook : kPictureDeadline)) {
+    if (p.title_bar()) {
+      x_->move(kWidth / 2, -kTitleBar);
+      x_->click(kLeft);
+    }
+    if (!p.title_bar() || !p.await_keyboard(kWidth, kHeight, kPictureDeadline)) {
+      throw std::runtime_error("the window never got the keyboard");
+    }
+  }
   if (park_first) {
     // The library follows the pointer only as it moves: a pointer already
     // resting in the corner (where the last program left it) must move in.
@@ -75,9 +87,6 @@ void Run::start(bool park_first) {
     // The library draws its pointer where it last saw the user's: nowhere
     // else than in the resting corner now.
     if (await({now_}) < 0) throw std::runtime_error("the library's pointer did not follow");
-  }
-  if (!p.await_keyboard(kWidth, kHeight, kPictureDeadline)) {
-    throw std::runtime_error("the window never got the keyboard");
   }
 }
 

@@ -26,6 +26,11 @@ constexpr auto kExitTimeout = 10s;
 // the expected picture normally shows within milliseconds, and within a few
 // hundred on a loaded machine.
 constexpr auto kPictureDeadline = 15s;
+// How long the tests leave a desktop to give a window it opened the
+// keyboard before they click the window's title bar, as a user would; and
+// how far above the window, in its pixels, they click.
+constexpr auto kKeyboardLook = 3s;
+constexpr int kTitleBar = 12;
 // How much longer a test that missed its deadline keeps looking, to say
 // whether the expected picture came late or never.
 constexpr auto kLateLook = 5s;

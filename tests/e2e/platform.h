@@ -49,6 +49,10 @@ class Platform {
     return true;
   }
 
+  // Whether the desktop draws a title bar above the window, a click on
+  // which gives the window the keyboard.
+  virtual bool title_bar() const { return false; }
+
   // Whether the library draws its own pointer into the window.
   virtual bool draws_pointer() const = 0;
 

@@ -259,6 +259,7 @@ class Mutter : public Compositor {
     client_environment_ = {{"DISPLAY", display}, {"XAUTHORITY", cookie}};
     wait_for_output(server);
   }
+  bool title_bar() const override { return true; }
 };
 
 // KDE Plasma's compositor, on a session bus of its own, drawing in software,
@@ -291,6 +292,7 @@ class Kwin : public Compositor {
     client_environment_ = x11_client_environment(env_file);
     wait_for_output(server);
   }
+  bool title_bar() const override { return true; }
 };
 
 }  // namespace
