@@ -434,9 +434,8 @@ bool focus_in_window(const std::string& display, const std::string& xauthority, 
 
 bool await_focus(const std::string& display, const std::string& xauthority, uid_t uid, int width,
                  int height, std::chrono::milliseconds timeout) {
-  // In a child, which may take another user and change its environment
-  // freely; the tests' process keeps its own.
-  if (uid == getuid()) return focus_in_window(display, xauthority, width, height, timeout);
+  // In a child, which may take another user, change its environment and
+  // quiet Xlib's errors freely; the tests' process keeps its own.
   const pid_t pid = fork();
   if (pid < 0) die("fork failed");
   if (pid == 0) {
