@@ -70,14 +70,12 @@ void Run::start(bool park_first) {
   // Keys reach the window once the desktop has given it the keyboard.
   // mutter 48 at times gives a window it opens none (2 starts of 13 in one
   // run); a user then clicks its title bar, and so do the tests.
-  if (!p.await_keyboard(kWidth, kHeight, p.title_bar() ? kKeyboardLook : kPictureDeadline)) {
-    if (p.title_bar()) {
-      x_->move(kWidth / 2, -kTitleBar);
-      x_->click(kLeft);
-    }
-    if (!p.title_bar() || !p.await_keyboard(kWidth, kHeight, kPictureDeadline)) {
-      throw std::runtime_error("the window never got the keyboard");
-    }
+  if (p.title_bar() && !p.await_keyboard(kWidth, kHeight, kKeyboardLook)) {
+    x_->move(kWidth / 2, -kTitleBar);
+    x_->click(kLeft);
+  }
+  if (!p.await_keyboard(kWidth, kHeight, kPictureDeadline)) {
+    throw std::runtime_error("the window never got the keyboard");
   }
   if (park_first) {
     // The library follows the pointer only as it moves: a pointer already
