@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds everything (installing what is missing) and
 # runs every test: on the plain build, with the end-to-end tests also under
-# the sway and mutter Wayland compositors, the Windows build's under Wine and
-# the arm64 build's under qemu; then again, on X11 alone, on a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Fails when any test fails.
+# the sway, mutter and KWin Wayland compositors, the Windows build's under
+# Wine and the arm64 build's under qemu; then again, on X11 alone, on a build
+# with AddressSanitizer and UndefinedBehaviorSanitizer. Tests run two at a
+# time, each with an X server and a desktop of its own. Fails when any test
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -18,7 +20,7 @@ run_suite() {
   shift
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  (cd "$dir" && ctest --output-on-failure)
+  (cd "$dir" && ctest --output-on-failure --parallel 2)
 }
 
 echo "== Windows build (MinGW-w64) and its zip"

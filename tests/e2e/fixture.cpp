@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include <algorithm>
+#include <cerrno>  // program_invocation_short_name
 #include <cstdio>
 #include <thread>
 
@@ -35,6 +36,14 @@ const auto* const kSession = testing::AddGlobalTestEnvironment(new Session);
 XServer& server() { return *the_server; }
 const Platform& platform() { return *the_platform; }
 
+std::string evidence_path(const std::string& what) {
+  const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
+  std::string test = t ? std::string(t->test_suite_name()) + "." + t->name() : "session";
+  // A parameterised test's name holds slashes.
+  std::replace(test.begin(), test.end(), '/', '_');
+  return testing::TempDir() + program_invocation_short_name + "-" + test + "-" + what + ".png";
+}
+
 std::vector<Board> rule_orbit(const Board& b, int x, int y) {
   std::vector<Board> orbit;
   Board next = apply_rule(b, x, y);
@@ -55,7 +64,7 @@ void Run::start(bool park_first) {
       p.framed() ? x_->find_board_area(server().width(), server().height(), p.start_timeout())
                  : x_->find_window(kWidth, kHeight, p.start_timeout());
   if (!found) {
-    const std::string shot = testing::TempDir() + "lifetoy-no-board.png";
+    const std::string shot = evidence_path("no-board");
     write_png(XClient(server().name()).grab_screen(), shot);
     // Thrown, so that the test stops here and not on an empty picture.
     throw std::runtime_error(std::string("no board on the screen (program ") +
@@ -125,8 +134,7 @@ void Run::report_miss(const std::function<bool(const Frame&)>& matches, const Fr
     std::this_thread::sleep_for(10ms);
   }
   static int misses = 0;
-  const std::string shot =
-      testing::TempDir() + "lifetoy-missed-" + std::to_string(++misses) + ".png";
+  const std::string shot = evidence_path("missed-" + std::to_string(++misses));
   write_png(last, shot);
   ADD_FAILURE() << "no " << what << " within " << kPictureDeadline.count() << " s; "
                 << "the last picture against " << what << ": "

@@ -39,6 +39,11 @@ constexpr auto kLateLook = 5s;
 XServer& server();
 const Platform& platform();
 
+// Where a failing test leaves a picture of what it saw: in the tests'
+// output folder, under the name of the test program (one per platform), of
+// the test and of `what`, so that tests run side by side keep their own.
+std::string evidence_path(const std::string& what);
+
 // A picture the program can show: a generation's palette, a board and a
 // readout.
 struct Picture {

@@ -63,20 +63,13 @@ Environment x11_client_environment(const fs::path& env_file) {
 }
 
 // A private runtime and home folder for the session, owned by `uid`, mode
-// 0700 as a desktop's XDG_RUNTIME_DIR is; gone with the object.
-struct SessionDir {
-  fs::path path;
-  explicit SessionDir(uid_t uid) {
-    std::string tmpl = (fs::temp_directory_path() / "lifetoy-wayland-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path = tmpl;
-    if (chown(tmpl.c_str(), uid, uid) != 0 || chmod(tmpl.c_str(), 0700) != 0) {
-      throw std::runtime_error("cannot hand " + tmpl + " to uid " + std::to_string(uid));
+// 0700 as a desktop's XDG_RUNTIME_DIR is; gone with the object, or with the
+// test's process.
+struct SessionDir : TempDir {
+  explicit SessionDir(uid_t uid) : TempDir("lifetoy-wayland") {
+    if (chown(path.c_str(), uid, uid) != 0 || chmod(path.c_str(), 0700) != 0) {
+      throw std::runtime_error("cannot hand " + path.string() + " to uid " + std::to_string(uid));
     }
-  }
-  ~SessionDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
   }
 };
 

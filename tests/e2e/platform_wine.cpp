@@ -2,6 +2,9 @@
 // for the tests (wine_prefix.sh, LIFETOY_WINEPREFIX). The desktop is up
 // before the first program starts, so that a start waits for the program
 // and not for Wine; Wine draws no pointer of the library's in the window.
+#include <filesystem>
+#include <fstream>
+
 #include "platform.h"
 
 namespace e2e {
@@ -22,6 +25,9 @@ class Wine : public Platform {
   ~Wine() override {
     Process stop({"/usr/bin/wineserver", "-k"}, environment());
     stop.wait(std::chrono::seconds(30));
+    Process gone({"/usr/bin/wineserver", "-w"}, environment());
+    gone.wait(std::chrono::seconds(30));
+    forget_server_folder();
   }
 
   std::unique_ptr<Process> start(const Environment& env,
@@ -45,6 +51,21 @@ class Wine : public Platform {
   }
 
  private:
+  // Debian's Wine keeps its server's socket in a folder it makes under
+  // $TMPDIR or /tmp, names in the prefix's "wineserver" file and never
+  // removes. With the server stopped, both go; the next start makes anew.
+  static void forget_server_folder() {
+    const std::filesystem::path record = std::filesystem::path(LIFETOY_WINEPREFIX) / "wineserver";
+    std::string name;
+    // No record: Wine keeps its server in the user's runtime folder.
+    if (!(std::ifstream(record) >> name)) return;
+    std::error_code ignored;
+    if (name.starts_with("wine-") && name.find('/') == std::string::npos) {
+      std::filesystem::remove_all(std::filesystem::temp_directory_path() / name, ignored);
+    }
+    std::filesystem::remove(record, ignored);
+  }
+
   std::string display_;
   std::unique_ptr<Process> desktop_;
 };

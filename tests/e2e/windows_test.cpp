@@ -75,7 +75,7 @@ TEST(WindowsStartupFailure, NoRoomForTheWindowShowsWhyAndEndsWithStatusOne) {
     x.tap(XK_Return);
   }
   if (!r.exited) {
-    const std::string shot = testing::TempDir() + "lifetoy-message-box.png";
+    const std::string shot = evidence_path("message-box");
     write_png(x.grab_screen(), shot);
     FAIL() << "the message box, open after "
            << std::chrono::duration_cast<std::chrono::milliseconds>(opened - begin).count()

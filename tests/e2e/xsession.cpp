@@ -501,10 +501,49 @@ Frame XClient::wait_stable(std::chrono::milliseconds quiet, std::chrono::millise
 
 // ---------------------------------------------------------------- files
 
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "lifetoy-e2e-XXXXXX").string();
+namespace {
+
+// Forks a process that removes `path` once this one has ended, by whatever
+// means: the end of this process closes the only writing end of a pipe that
+// the child reads. The child leaves the process group, so that a Ctrl-C or
+// a group's kill that ends the tests does not end it first.
+void remove_after_exit(const std::filesystem::path& path) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) die("pipe");
+  const pid_t pid = fork();
+  if (pid < 0) die("fork");
+  if (pid == 0) {
+    setsid();
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);
+    dup2(fds[0], STDIN_FILENO);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, STDOUT_FILENO);
+    dup2(devnull, STDERR_FILENO);
+    // Nothing of the tests' (X connections, servers' pipes) is kept open.
+    close_range(3, ~0U, 0);
+    char c;
+    ssize_t n;
+    do {
+      n = read(STDIN_FILENO, &c, 1);
+    } while (n > 0 || (n < 0 && errno == EINTR));
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+    _exit(0);
+  }
+  close(fds[0]);
+  // The writing end stays open in this process alone: CLOEXEC keeps it out
+  // of every program the tests start.
+}
+
+}  // namespace
+
+TempDir::TempDir(const std::string& prefix) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (!mkdtemp(tmpl.data())) die("mkdtemp failed");
   path = tmpl;
+  remove_after_exit(path);
 }
 
 TempDir::~TempDir() {

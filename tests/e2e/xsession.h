@@ -173,10 +173,12 @@ class XClient {
 bool await_focus(const std::string& display, const std::string& xauthority, uid_t uid, int width,
                  int height, std::chrono::milliseconds timeout);
 
-// A scratch directory under the system's temporary folder, gone with the
-// object.
+// A scratch directory under the system's temporary folder, named
+// `prefix`-XXXXXX, gone with the object. Should the test's process be
+// killed first (a test's time-out is a kill), it still goes, as soon as
+// the process has ended: a child process of its own waits for that.
 struct TempDir {
-  TempDir();
+  explicit TempDir(const std::string& prefix = "lifetoy-e2e");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
