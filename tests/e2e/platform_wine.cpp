@@ -4,6 +4,7 @@
 // and not for Wine; Wine draws no pointer of the library's in the window.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform.h"
 
@@ -21,6 +22,8 @@ class Wine : public Platform {
     if (!x.find_window(width, height, std::chrono::seconds(60))) {
       throw std::runtime_error("Wine's desktop did not open");
     }
+    // Should the test be killed, the server's folder goes all the same.
+    if (const auto folder = server_folder()) remove_after_exit(*folder);
   }
   ~Wine() override {
     Process stop({"/usr/bin/wineserver", "-k"}, environment());
@@ -53,17 +56,22 @@ class Wine : public Platform {
  private:
   // Debian's Wine keeps its server's socket in a folder it makes under
   // $TMPDIR or /tmp, names in the prefix's "wineserver" file and never
-  // removes. With the server stopped, both go; the next start makes anew.
-  static void forget_server_folder() {
-    const std::filesystem::path record = std::filesystem::path(LIFETOY_WINEPREFIX) / "wineserver";
+  // removes. None is named where Wine uses the user's runtime folder.
+  static std::filesystem::path record() {
+    return std::filesystem::path(LIFETOY_WINEPREFIX) / "wineserver";
+  }
+  static std::optional<std::filesystem::path> server_folder() {
     std::string name;
-    // No record: Wine keeps its server in the user's runtime folder.
-    if (!(std::ifstream(record) >> name)) return;
+    if (!(std::ifstream(record()) >> name)) return std::nullopt;
+    if (!name.starts_with("wine-") || name.find('/') != std::string::npos) return std::nullopt;
+    return std::filesystem::temp_directory_path() / name;
+  }
+  // With the server stopped, the folder and its record go; the next start
+  // makes anew.
+  static void forget_server_folder() {
     std::error_code ignored;
-    if (name.starts_with("wine-") && name.find('/') == std::string::npos) {
-      std::filesystem::remove_all(std::filesystem::temp_directory_path() / name, ignored);
-    }
-    std::filesystem::remove(record, ignored);
+    if (const auto folder = server_folder()) std::filesystem::remove_all(*folder, ignored);
+    std::filesystem::remove(record(), ignored);
   }
 
   std::string display_;

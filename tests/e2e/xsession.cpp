@@ -501,12 +501,9 @@ Frame XClient::wait_stable(std::chrono::milliseconds quiet, std::chrono::millise
 
 // ---------------------------------------------------------------- files
 
-namespace {
-
-// Forks a process that removes `path` once this one has ended, by whatever
-// means: the end of this process closes the only writing end of a pipe that
-// the child reads. The child leaves the process group, so that a Ctrl-C or
-// a group's kill that ends the tests does not end it first.
+// The end of this process, by whatever means, closes the only writing end
+// of a pipe that the child reads. The child leaves the process group, so
+// that a Ctrl-C or a group's kill that ends the tests does not end it first.
 void remove_after_exit(const std::filesystem::path& path) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) die("pipe");
@@ -536,8 +533,6 @@ void remove_after_exit(const std::filesystem::path& path) {
   // The writing end stays open in this process alone: CLOEXEC keeps it out
   // of every program the tests start.
 }
-
-}  // namespace
 
 TempDir::TempDir(const std::string& prefix) {
   std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();

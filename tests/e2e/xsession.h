@@ -173,10 +173,14 @@ class XClient {
 bool await_focus(const std::string& display, const std::string& xauthority, uid_t uid, int width,
                  int height, std::chrono::milliseconds timeout);
 
+// Removes `path`, a folder and all in it, once this process has ended,
+// however it ends, even killed: a child process of its own waits for that.
+void remove_after_exit(const std::filesystem::path& path);
+
 // A scratch directory under the system's temporary folder, named
 // `prefix`-XXXXXX, gone with the object. Should the test's process be
 // killed first (a test's time-out is a kill), it still goes, as soon as
-// the process has ended: a child process of its own waits for that.
+// the process has ended.
 struct TempDir {
   explicit TempDir(const std::string& prefix = "lifetoy-e2e");
   ~TempDir();
