@@ -16,6 +16,7 @@ rm -rf "$dir"
 export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 coproc xvfb { exec Xvfb -displayfd 1 -nolisten tcp -screen 0 640x480x24 2>/dev/null; }
+# shellcheck disable=SC2154 # set by coproc
 xvfb_pid=$xvfb_PID
 done_with_wine() {
   wineserver -k 2>/dev/null || true
