@@ -98,5 +98,5 @@ if [ -n "$dist" ]; then
   step "the Windows release under this release's Wine" in_root \
     "unzip -q /root/release/lifetoy-*-windows-x64.zip -d /root/release/windows &&
      cmake -S . -B build -DLIFETOY_WINDOWS_EXE=\"\$(ls /root/release/windows/*/lifetoy.exe)\" >/dev/null &&
-     cmake --build build -j\"\$(nproc)\" >/dev/null && cd build && ctest -L windows --output-on-failure"
+     cmake --build build -j\"\$(nproc)\" >/dev/null && cd build && ctest -L windows --output-on-failure --parallel 2"
 fi
