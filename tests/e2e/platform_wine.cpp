@@ -22,12 +22,11 @@ class Wine : public Platform {
     if (!x.find_window(width, height, std::chrono::seconds(60))) {
       throw std::runtime_error("Wine's desktop did not open");
     }
-    // Should the test be killed, the server's folder and its record go all
-    // the same, so that the next test's Wine makes a folder of its own.
-    if (const auto folder = server_folder()) {
-      remove_after_exit(*folder);
-      remove_after_exit(record());
-    }
+    // Should the test be killed, the server's folder goes all the same. Its
+    // record stays: the record's path is the prefix's, which the next test
+    // may already be using; a record naming a folder that is gone makes
+    // Wine make that folder again, and that test's end removes both.
+    if (const auto folder = server_folder()) remove_after_exit(*folder);
   }
   ~Wine() override {
     Process stop({"/usr/bin/wineserver", "-k"}, environment());
