@@ -98,7 +98,8 @@ void Run::start(bool park_first) {
 }
 
 void Run::TearDown() {
-  if (program_ && program_->running()) {
+  // A test stopped before it could reach the X server has nothing to press.
+  if (program_ && program_->running() && x_) {
     x_->tap(XK_Escape);
     const ExitResult r = program_->wait(kExitTimeout);
     EXPECT_TRUE(r.exited) << "Escape did not end the program";

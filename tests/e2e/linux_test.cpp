@@ -1,13 +1,10 @@
 // What only the X11 build shows: the window as the desktop sees it, the
 // library's handling of a close request, and the start-up failures, which
 // are injected into the real program by preloading a failing library call.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <tuple>
 
 #include "fixture.h"

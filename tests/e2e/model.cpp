@@ -158,21 +158,4 @@ std::optional<Board> decode(const Frame& f, const Palette& p) {
   return b;
 }
 
-bool is_board_picture(const Frame& f, const Palette& p, const Readout& r, Board* shown_board) {
-  const auto b = decode(f, p);
-  if (!b) return false;
-  if (compare(f, to_frame(render(*b, r), p)).count != 0) return false;
-  if (shown_board) *shown_board = *b;
-  return true;
-}
-
-std::string to_string(const Board& b) {
-  std::string s = "\n";
-  for (const auto& row : b) {
-    for (int v : row) s += v ? '#' : '.';
-    s += '\n';
-  }
-  return s;
-}
-
 }  // namespace e2e

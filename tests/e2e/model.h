@@ -65,8 +65,10 @@ std::vector<std::uint8_t> render(const Board& b, const Readout& r);
 Frame to_frame(const std::vector<std::uint8_t>& indexed, const Palette& p);
 
 // Where the pointer's tip is, in window pixels. Where the library draws its
-// pointer, the box its image may cover, from a pixel above and left of the
-// tip, is not compared; nor ever is the resting corner.
+// pointer, the box its image may cover is not compared: from two pixels
+// above and left of the tip (the image starts one pixel above and left of
+// it; one more is a margin) to kParkBox pixels below and right of it. Nor
+// ever is the resting corner.
 struct Pointer {
   int x = kParkX;
   int y = kParkY;
@@ -89,11 +91,5 @@ Difference compare(const Frame& a, const Frame& b, Pointer pointer = {});
 // black. Nothing when the palette shows live cells in black, which makes the
 // picture ambiguous.
 std::optional<Board> decode(const Frame& f, const Palette& p);
-
-// Whether `f` is exactly the picture of some board with palette `p` and
-// readout `r`; that board goes to `*shown`.
-bool is_board_picture(const Frame& f, const Palette& p, const Readout& r, Board* shown = nullptr);
-
-std::string to_string(const Board& b);
 
 }  // namespace e2e

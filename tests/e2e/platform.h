@@ -53,9 +53,6 @@ class Platform {
   // which gives the window the keyboard.
   virtual bool title_bar() const { return false; }
 
-  // Whether the library draws its own pointer into the window.
-  virtual bool draws_pointer() const = 0;
-
   // How long a start may take before the tests give up.
   virtual std::chrono::milliseconds start_timeout() const { return std::chrono::seconds(10); }
 };

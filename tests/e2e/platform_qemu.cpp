@@ -26,7 +26,6 @@ class Qemu : public Platform {
     return std::make_unique<Process>(argv, all, stdout_path);
   }
   bool framed() const override { return false; }
-  bool draws_pointer() const override { return true; }
   // Emulation is several times slower than the machine.
   std::chrono::milliseconds start_timeout() const override { return std::chrono::seconds(30); }
 

@@ -137,9 +137,6 @@ class Compositor : public Platform {
                        cookie == client_environment_.end() ? "" : cookie->second, owner_, width,
                        height, timeout);
   }
-  // The window's X cursor is hidden, so the compositor draws none over it;
-  // the library draws its own.
-  bool draws_pointer() const override { return true; }
 
  protected:
   // Waits for the compositor's output, a window of the server's size.

@@ -44,7 +44,6 @@ class Wine : public Platform {
                                      all, stdout_path);
   }
   bool framed() const override { return true; }
-  bool draws_pointer() const override { return false; }
   // Measured: after Enter and then a middle click, the click's readout
   // showed, and 3 to 116 ms later one more regeneration. The library reads
   // the keyboard and the mouse from separate DirectInput devices.

@@ -14,7 +14,6 @@ class X11 : public Platform {
     return std::make_unique<Process>(std::vector<std::string>{LIFETOY_PROGRAM}, all, stdout_path);
   }
   bool framed() const override { return false; }
-  bool draws_pointer() const override { return true; }
 
  private:
   std::string display_;

@@ -214,6 +214,8 @@ XClient::~XClient() {
 bool XClient::find_window(int width, int height, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   const Window root = DefaultRootWindow(dpy_);
+  // A window found by an earlier call counts only if it still matches.
+  window_ = 0;
   do {
     Window r, parent, *children = nullptr;
     unsigned int n = 0;
@@ -338,7 +340,8 @@ bool XClient::settle_pointer(int x, int y, int box) {
     bool clean = true;
     for (int py = 0; py < wh_ && clean; ++py) {
       for (int px = 0; px < ww_ && clean; ++px) {
-        // The pointer's image starts a pixel above and left of its tip.
+        // The pointer's image starts a pixel above and left of its tip; one
+        // more pixel is a margin, as in the tests' comparisons.
         const bool under_pointer = px >= x - 2 && px < x + box && py >= y - 2 && py < y + box;
         clean = under_pointer || inside.at(px, py) == outside.at(px, py);
       }

@@ -68,7 +68,8 @@ class Process {
   std::optional<ExitResult> result_;
 };
 
-// One 800 x 600 picture as 0xRRGGBB values, row by row.
+// A picture read off the screen as 0xRRGGBB values, row by row: the
+// program's 800 x 600 window, an area of the screen or the whole screen.
 struct Frame {
   int width = 0;
   int height = 0;
@@ -107,8 +108,6 @@ class XClient {
   // scale is read off the board's outline, and from then on the calls below
   // still speak of the window's own 800 x 600 pixels.
   bool find_board_area(int width, int height, std::chrono::milliseconds timeout);
-  // How many screen pixels one of the window's pixels spans across.
-  double scale() const { return scale_; }
   bool window_gone();
 
   // Pointer coordinates are relative to the program's window; on a scaled
