@@ -5,13 +5,15 @@
 # with a different time zone, locale and umask, the second build starting at
 # least a minute after the first. Fails when the two dist/ folders differ in
 # any way, and then shows with diffoscope where the builds part. When they
-# agree, the files are left in dist/.
+# agree, the files are left in dist/. Its folders go however it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/guards.sh
 bash scripts/deps.sh
 
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
+trap 'exit 1' TERM INT
 # A locale that sorts otherwise than C does, made in a private folder: the
 # machine's own locales stay as they are.
 mkdir -p "$top/locales"
@@ -20,8 +22,8 @@ localedef -i en_US -c -f UTF-8 "$top/locales/en_US.UTF-8" 2>/dev/null || true
 
 first=$top/a/lifetoy
 second=$top/build-two/deeper/path/lifetoy-second
-git clone -q --no-local . "$first"
-git clone -q --no-local . "$second"
+bounded 5m "cloning the last commit" git clone -q --no-local . "$first"
+bounded 5m "cloning the last commit" git clone -q --no-local . "$second"
 
 build() {
   local dir=$1 log=$2
@@ -45,7 +47,8 @@ cat "$first/dist/SHA256SUMS"
 echo "== second build's dist/SHA256SUMS"
 cat "$second/dist/SHA256SUMS"
 if diff -r "$first/dist" "$second/dist" >/dev/null; then
-  echo "reproducible: both builds wrote the same $(ls "$first/dist" | wc -l) files, bit for bit"
+  files=("$first"/dist/*)
+  echo "reproducible: both builds wrote the same ${#files[@]} files, bit for bit"
   rm -rf dist
   cp -r "$first/dist" dist
   exit 0

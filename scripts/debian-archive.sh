@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts that fetch from Debian's archive (sourced): where
 # this machine's apt finds Debian, read from its own sources and never
 # written in the project.

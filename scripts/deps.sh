@@ -36,5 +36,14 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# A mirror that stops answering must not hang the build for ever. timeout
+# runs under sudo, so that sudo asks for its password first, at the terminal.
+apt_step() {
+  local limit=$1 what=$2 status=0
+  shift 2
+  DEBIAN_FRONTEND=noninteractive $sudo timeout --kill-after=30s "$limit" "$@" || status=$?
+  [ "$status" -ne 124 ] || echo "FAIL: $what: still running after $limit, so stopped" >&2
+  return "$status"
+}
+apt_step 5m "apt-get update" apt-get update -qq
+apt_step 20m "apt-get install" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

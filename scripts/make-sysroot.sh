@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # Makes DIR/root, a Debian arm64 root tree holding the libraries and headers
 # the arm64 build links against, from the machine's own apt sources and its
 # Debian release, and DIR/dpkg, a dpkg database of those packages for
 # dpkg-shlibdeps (their files listed under DIR/root). Leaves the machine's
 # apt and dpkg setup as they are. Made once, and again when the package list
-# below changes.
+# below changes. mmdebstrap has a time limit and runs in this script's own
+# mount namespace; a tree left half made by a failure lacks DIR/.made, and
+# the next run starts it again.
 # Usage: make-sysroot.sh DIR
 set -euo pipefail
+source "$(dirname "$0")/guards.sh"
+private_mounts "$@"
 source "$(dirname "$0")/debian-archive.sh"
 dir=$(realpath -m "$1")
 arch=arm64
@@ -17,15 +22,18 @@ stamp="$arch $packages"
 if [ -f "$dir/.made" ] && [ "$(cat "$dir/.made")" = "$stamp" ]; then
   exit 0
 fi
-rm -rf "$dir"
-mkdir -p "$dir"
+rm -rf --one-file-system "$dir"
+mkdir -p "$dir/tmp"
 
 mapfile -t sources < <(machine_sources)
 [ ${#sources[@]} -gt 0 ] || { echo "no apt sources on this machine to fetch from" >&2; exit 1; }
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
 echo "making the $arch root tree in $dir/root (Debian $suite)"
-mmdebstrap --quiet --variant=extract --architectures="$arch" --include="$packages" \
+# mmdebstrap's temporary files, and below each package's control files, are
+# kept in DIR, so a failure leaves nothing in the machine's /tmp.
+TMPDIR=$dir/tmp bounded 15m "mmdebstrap, making the $arch root tree" \
+  mmdebstrap --quiet --variant=extract --architectures="$arch" --include="$packages" \
   --skip=cleanup/apt/cache "$suite" "$dir/root" "${sources[@]}"
 merge_usr_links "$dir/root"
 
@@ -42,7 +50,8 @@ for deb in "$dir"/root/var/cache/apt/archives/*.deb; do
   { dpkg-deb --field "$deb"; echo "Status: install ok installed"; echo; } >>"$db/status"
   dpkg-deb --fsys-tarfile "$deb" | tar -t |
     sed -e 's|^\./|/|' -e 's|/$||' -e '/^$/d' -e "s|^|$dir/root|" >"$db/info/$name.list"
-  control=$(mktemp -d)
+  control=$dir/tmp/control
+  mkdir "$control"
   dpkg-deb --control "$deb" "$control"
   for f in symbols shlibs; do
     [ -e "$control/$f" ] && cp "$control/$f" "$db/info/$name.$f"
@@ -50,4 +59,5 @@ for deb in "$dir"/root/var/cache/apt/archives/*.deb; do
   rm -rf "$control"
 done
 rm -f "$dir"/root/var/cache/apt/archives/*.deb
+rm -rf "$dir/tmp"
 echo "$stamp" >"$dir/.made"

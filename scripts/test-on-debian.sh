@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # Runs every test on another Debian release, the way a new user of that
 # release meets the project: makes a fresh root of SUITE (such as trixie)
 # with mmdebstrap from the machine's own Debian archive, clones this
@@ -9,13 +10,21 @@
 # architecture into the root with apt-get and checks the installed program,
 # checks the arm64 package against SUITE's arm64 archive, and runs the
 # Windows end-to-end tests on the zip's program under SUITE's Wine. The
-# root goes afterwards, every mount undone first. The machine's own apt
-# setup is left as it is. Needs root, for chroot and mount.
+# root goes afterwards. The machine's own apt setup is left as it is. Needs
+# root, for chroot and mount.
+# What the root needs of the machine (proc, sys, dev, the machine's /tmp) is
+# mounted only in this script's own mount namespace (scripts/guards.sh), so
+# it is never seen outside, and goes with the script however the script
+# ends: the root left by a killed run is a plain folder, safe to delete.
+# Every download has a time limit.
 # With --prepare, it only makes the root and installs there what the tests
-# need (scripts/deps.sh, as test.sh would), and leaves it for the next
-# call, which starts from it: so the downloads can go on beside other work.
+# need (scripts/deps.sh, as test.sh would), and leaves it, with no mount, for
+# the next call, which starts from it: so the downloads can go on beside
+# other work.
 # Usage: test-on-debian.sh [--prepare] SUITE [DIST]
 set -euo pipefail
+source "$(dirname "$0")/guards.sh"
+private_mounts "$@"
 cd "$(dirname "$0")/.."
 source scripts/debian-archive.sh
 prepare_only=false
@@ -50,30 +59,40 @@ step() {
   "$@"
   echo "== Debian $suite: $what took $((SECONDS - start)) s"
 }
-in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI="${CI:-}" \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -c "cd /root/lifetoy && $1"
-}
+# A command in the root: in_root COMMAND, or, under a time limit, bounded
+# LIMIT WHAT "${root_shell[@]}" "cd /root/lifetoy && COMMAND".
+root_shell=(chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI="${CI:-}"
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash -c)
+in_root() { "${root_shell[@]}" "cd /root/lifetoy && $1"; }
 make_root() {
   local mirror
   mirror=$(debian_mirror)
-  mkdir -p "$(dirname "$root")"
-  mmdebstrap --quiet --variant=apt --include=git "$suite" "$root" \
+  mkdir -p "$(dirname "$root")/tmp"
+  # What mmdebstrap leaves in its temporary folder goes with the root.
+  TMPDIR=$(dirname "$root")/tmp bounded 15m "mmdebstrap, making the Debian $suite root" \
+    mmdebstrap --quiet --variant=apt --include=git "$suite" "$root" \
     "deb $mirror $suite main" "deb $mirror $suite-updates main"
-  # What a machine has: its processes, devices and name service; and the
-  # machine's /tmp, where the X servers' lock files must be seen by both
-  # sides, since a chroot shares the abstract sockets named after them.
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The root is thrown away after the run: dpkg need not wait for the disk.
+  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/lifetoy-unsafe-io"
+  bounded 5m "cloning the last commit into the root" git clone -q --no-local . "$root/root/lifetoy"
+  mount_machine
+  bounded 20m "apt in the Debian $suite root (scripts/deps.sh)" \
+    "${root_shell[@]}" "cd /root/lifetoy && bash scripts/deps.sh"
+  git rev-parse HEAD >"$prepared"
+}
+# What a machine has: its processes, devices and name service; and the
+# machine's /tmp, where the X servers' lock files must be seen by both
+# sides, since a chroot shares the abstract sockets named after them. All in
+# this script's own mount namespace. The root is bound on itself first, so
+# that in the chroot / is a mount point, which a script there that makes a
+# mount namespace of its own (check-arm64-package.sh) needs.
+mount_machine() {
+  mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
   mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev"
   mount --bind /tmp "$root/tmp"
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
-  # The root is thrown away after the run: dpkg need not wait for the disk.
-  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/lifetoy-unsafe-io"
-  git clone -q --no-local . "$root/root/lifetoy"
-  in_root "bash scripts/deps.sh"
-  git rev-parse HEAD >"$prepared"
 }
 
 trap remove_root EXIT
@@ -81,8 +100,11 @@ trap 'exit 1' TERM INT
 if [ "$(cat "$prepared" 2>/dev/null)" != "$(git rev-parse HEAD)" ]; then
   [ ! -e "$(dirname "$root")" ] || remove_root
   step "a fresh root, and what the tests need installed in it" make_root
+elif ! $prepare_only; then
+  mount_machine
 fi
 if $prepare_only; then
+  # The mounts go with this process's namespace: the root stays, a plain folder.
   trap - EXIT
   exit 0
 fi
@@ -91,8 +113,10 @@ if [ -n "$dist" ]; then
   mkdir -p "$root/root/release"
   cp "$dist"/*.deb "$dist"/*.zip "$root/root/release/"
   arch=$(dpkg --print-architecture)
-  step "the $arch release package, installed" in_root \
-    "bash scripts/check-installed-package.sh /root/release/lifetoy_*_$arch.deb build/tests/screenshot"
+  # apt-get installs the package and fetches what it lacks.
+  step "the $arch release package, installed" bounded 20m "the $arch release package's check in the root" \
+    "${root_shell[@]}" "cd /root/lifetoy &&
+     bash scripts/check-installed-package.sh /root/release/lifetoy_*_$arch.deb build/tests/screenshot"
   step "the arm64 release package" in_root \
     "bash scripts/check-arm64-package.sh /root/release/lifetoy_*_arm64.deb build/tests/screenshot build/lifetoy"
   step "the Windows release under this release's Wine" in_root \

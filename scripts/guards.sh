@@ -1,0 +1,39 @@
+# shellcheck shell=bash
+# Shared by the scripts that fetch, mount or wait (sourced): a time limit for
+# a step that can hang, and mounts that go when the script goes.
+
+# Runs CMD with at most LIMIT (as timeout(1) takes it: 90s, 15m), then stops
+# it and everything it started, and says that WHAT hung. timeout gives CMD a
+# process group of its own and passes a TERM or INT it gets on to that whole
+# group, so a script stopped in the middle of a step stops the step at once
+# too; whatever ignores the TERM is killed 30 s later. That group is not
+# the terminal's: CMD must not ask anything there (sudo's password).
+# Usage: bounded LIMIT WHAT CMD [ARG...]
+bounded() {
+  local limit=$1 what=$2 status=0
+  shift 2
+  timeout --kill-after=30s "$limit" "$@" || status=$?
+  case $status in
+    124) echo "FAIL: $what: still running after $limit, so stopped" >&2 ;;
+    137) echo "FAIL: $what: killed (still running 30 s after its limit of $limit, or by another)" >&2 ;;
+  esac
+  return "$status"
+}
+
+# Runs the calling script again, with the same arguments, in a mount
+# namespace of its own, unless it already runs in the one it made: whatever
+# it and its children mount (mmdebstrap's own mounts too) is seen by them
+# alone, and goes when the last of them ends, however it ends (SIGKILL too).
+# So no failure leaves a bind mount of the machine's /tmp or /dev behind for
+# an rm -rf to go through. unshare replaces the process without a fork, so
+# the script keeps its process id, and whoever started it can still signal
+# it. To be called at the script's top, before it changes folder. Run by a
+# user other than root, the script mounts nothing (mmdebstrap then makes a
+# user namespace of its own), and runs as it is.
+# Usage: private_mounts "$@"
+private_mounts() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  [ "${LIFETOY_PRIVATE_MOUNTS:-}" = "$$" ] && return 0
+  export LIFETOY_PRIVATE_MOUNTS=$$
+  exec unshare --mount --propagation private -- bash "$0" "$@"
+}
