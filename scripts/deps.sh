@@ -41,7 +41,7 @@ echo "Installing: ${missing[*]}"
 apt_step() {
   local limit=$1 what=$2 status=0
   shift 2
-  DEBIAN_FRONTEND=noninteractive $sudo timeout --kill-after=30s "$limit" "$@" || status=$?
+  $sudo env DEBIAN_FRONTEND=noninteractive timeout --kill-after=30s "$limit" "$@" || status=$?
   [ "$status" -ne 124 ] || echo "FAIL: $what: still running after $limit, so stopped" >&2
   return "$status"
 }
