@@ -8,7 +8,8 @@
 // Never blocks or sleeps.
 void pump_input();
 
-// Makes the library's pointer follow the system pointer's position from now
-// on, and keeps the library from ever moving the system pointer. Call once
-// the mouse is installed and the graphics mode set.
+// Puts the library's pointer where the system pointer is now, makes it
+// follow the system pointer's position from then on, and keeps the library
+// from ever moving the system pointer. Call once the mouse is installed and
+// the graphics mode set, before the pointer is shown.
 void follow_system_pointer();

@@ -4,6 +4,7 @@
 // made to take the X pointer's position as it is, on a plain X server as
 // under a Wayland compositor's Xwayland.
 #include <allegro.h>
+#include <allegro/internal/aintern.h>
 #include <allegro/platform/aintunix.h>
 #include <poll.h>
 #include <xalleg.h>
@@ -41,5 +42,22 @@ void follow_system_pointer() {
   if (_xwin.display == nullptr) return;
   XLOCK();
   _xwin.mouse_warped = 0;
+  // Setting the mode also put the library's pointer at the window's centre,
+  // wherever the X pointer is, and it moves it only on the next motion. A
+  // window that opens under a resting pointer gets none until the user
+  // moves it, and under GNOME's mutter at times none even then: the
+  // library's pointer stayed drawn at the centre with the real one in a
+  // corner. So it starts where the server says the pointer is, as the
+  // library's own handler of the pointer entering the window would put it.
+  Window root = 0, child = 0;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned int keys_and_buttons = 0;
+  const bool inside = XQueryPointer(_xwin.display, _xwin.window, &root, &child, &root_x, &root_y,
+                                    &x, &y, &keys_and_buttons) &&
+                      x >= 0 && y >= 0 && x < _xwin.window_width && y < _xwin.window_height;
+  if (inside && _xwin_mouse_interrupt != nullptr) {
+    _mouse_on = TRUE;
+    _xwin_mouse_interrupt(x - _mouse_x, y - _mouse_y, 0, 0, _mouse_b);
+  }
   XUNLOCK();
 }

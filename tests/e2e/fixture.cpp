@@ -58,6 +58,10 @@ std::vector<Board> rule_orbit(const Board& b, int x, int y) {
 
 void Run::start(bool park_first) {
   const Platform& p = platform();
+  // A second start in the same test opens the window where the first was,
+  // under the pointer that start left resting in the corner.
+  const bool resting = parked_;
+  parked_ = false;
   program_ = p.start();
   x_ = std::make_unique<XClient>(server().name());
   const bool found =
@@ -71,10 +75,15 @@ void Run::start(bool park_first) {
                              (program_->running() ? "running" : "ended") +
                              "); the screen: " + shot);
   }
-  // Until the pointer first moves over the window, the library may draw its
-  // own where it guesses it is (under Xwayland it does, at places that vary).
-  if (await({{0, generations_.at(0).board, {}}}, kAnywhere) < 0) {
-    throw std::runtime_error("the first picture never showed");
+  // Where the pointer rests, the X server reports it as the window opens,
+  // and the library's pointer must show there before any move: a desktop
+  // need not send a window that opened under a still pointer any motion
+  // (GNOME's mutter at times sent none even for later moves), and a pointer
+  // the library drew at a guessed place would stay there. Elsewhere the
+  // first picture may show it anywhere.
+  if (await({{0, generations_.at(0).board, {}}}, resting ? Pointer{} : kAnywhere) < 0) {
+    throw std::runtime_error(resting ? "the library's pointer is not where the pointer rests"
+                                     : "the first picture never showed");
   }
   // Keys reach the window once the desktop has given it the keyboard.
   // mutter 48 at times gives a window it opens none (2 starts of 13 in one
@@ -94,6 +103,7 @@ void Run::start(bool park_first) {
     // The library draws its pointer where it last saw the user's: nowhere
     // else than in the resting corner now.
     if (await({now_}) < 0) throw std::runtime_error("the library's pointer did not follow");
+    parked_ = true;
   }
 }
 
@@ -159,8 +169,7 @@ int Run::await(const std::vector<Picture>& pictures, Pointer pointer) {
     return false;
   };
   Frame last;
-  if (auto f = poll(matches, &last)) {
-    frame_ = std::move(*f);
+  if (poll(matches, &last)) {
     now_ = pictures[static_cast<size_t>(found)];
     return found;
   }
@@ -190,8 +199,7 @@ bool Run::await_later_generation(Readout readout, Pointer pointer) {
     return false;
   };
   Frame last;
-  if (auto f = poll(matches, &last)) {
-    frame_ = std::move(*f);
+  if (poll(matches, &last)) {
     now_ = {found, generations_.at(found).board, readout};
     return true;
   }

@@ -110,9 +110,11 @@ class Run : public testing::Test {
   std::unique_ptr<XClient> x_;
   Generations generations_;
   Picture now_;  // the picture last seen
-  Frame frame_;  // and its pixels
 
  private:
+  // Whether the last start() parked the pointer: a test that starts the
+  // program again at once opens the window under the resting pointer.
+  bool parked_ = false;
   // Where a marker clicks: a place whose readout is not the one shown.
   Pointer marker_place() const;
   // Middle-clicks there, waits until `shows(its readout, where it
