@@ -5,10 +5,13 @@
 # never wrong. Not part of scripts/test.sh; it runs the build that
 # scripts/test.sh made (build/). The load stops when this script ends, however
 # it ends.
-# Usage: check-under-load.sh [RUNS]   (3 by default)
+# Usage: check-under-load.sh [RUNS [SUITE...]]   (3 runs of every suite by
+# default; SUITE is a name of the table below, such as Wine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
+[ $# -eq 0 ] || shift
+wanted=("$@")
 [ -f build/CTestTestfile.cmake ] || { echo "no build/: run bash scripts/test.sh first" >&2; exit 1; }
 
 load=()
@@ -35,6 +38,9 @@ status=0
 for suite in "${suites[@]}"; do
   name=${suite%%:*}
   select=${suite#*:}
+  if [ ${#wanted[@]} -gt 0 ] && [[ " ${wanted[*]} " != *" $name "* ]]; then
+    continue
+  fi
   # shellcheck disable=SC2086 # the selection is two words
   if ! (cd build && ctest -N $select | grep -q "Total Tests: [1-9]"); then
     printf '| %-7s | %4s | %6s | not built\n' "$name" - -
