@@ -2,14 +2,26 @@
 // for the tests (wine_prefix.sh, LIFETOY_WINEPREFIX). The desktop is up
 // before the first program starts, so that a start waits for the program
 // and not for Wine; Wine draws no pointer of the library's in the window.
+// Every Windows program starts through the tests' launcher (wine.h), and
+// the program's Unix process is made to end slowly, past the half second
+// after which Wine's server kills it: the tests must still learn its exit.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "platform.h"
+#include "wine.h"
 
 namespace e2e {
 namespace {
+
+// Wine's prefixes map drive Z: to the root of this machine's files.
+std::string windows_path(const std::filesystem::path& path) {
+  std::string p = "Z:" + path.string();
+  std::replace(p.begin(), p.end(), '/', '\\');
+  return p;
+}
 
 class Wine : public Platform {
  public:
@@ -40,8 +52,7 @@ class Wine : public Platform {
                                  const std::string& stdout_path) const override {
     Environment all = environment();
     for (const auto& [k, v] : env) all[k] = v;
-    return std::make_unique<Process>(std::vector<std::string>{"/usr/bin/wine", LIFETOY_PROGRAM},
-                                     all, stdout_path);
+    return start_windows_program({LIFETOY_PROGRAM}, all, stdout_path);
   }
   bool framed() const override { return true; }
   // Measured: after Enter and then a middle click, the click's readout
@@ -51,8 +62,16 @@ class Wine : public Platform {
   // A start under Wine takes a few seconds, more on a loaded machine.
   std::chrono::milliseconds start_timeout() const override { return std::chrono::seconds(60); }
 
+  // The program's Unix process, and reg's, end 1.5 s late (slow_exit.c);
+  // so does start.exe's, through which Wine runs a program named on its
+  // command line without a path ("wine reg").
   Environment environment() const override {
-    return {{"DISPLAY", display_}, {"WINEPREFIX", LIFETOY_WINEPREFIX}, {"WINEDEBUG", "-all"}};
+    return {{"DISPLAY", display_},
+            {"WINEPREFIX", LIFETOY_WINEPREFIX},
+            {"WINEDEBUG", "-all"},
+            {"LD_PRELOAD", SLOW_EXIT_SO},
+            {"SLOW_EXIT_PROGRAMS",
+             std::filesystem::path(LIFETOY_PROGRAM).filename().string() + ":reg.exe:start.exe"}};
   }
 
  private:
@@ -81,6 +100,42 @@ class Wine : public Platform {
 };
 
 }  // namespace
+
+std::unique_ptr<Process> start_windows_program(const std::vector<std::string>& argv,
+                                               const Environment& env,
+                                               const std::string& stdout_path,
+                                               const std::string& stderr_path) {
+  // The launcher's files, one for each start, in a folder of the test
+  // program's own, gone however the test program ends.
+  static const TempDir codes("lifetoy-wine-exit");
+  static int starts = 0;
+  const std::filesystem::path code = codes.path / ("exit-" + std::to_string(++starts));
+  // The file is the verdict: the status of wine itself, the launcher's Unix
+  // process, says nothing of the program's.
+  static const char* const script = R"(
+    code=$1 trace=$2
+    shift 2
+    if [ -n "$trace" ]; then "$@" 2>"$trace"; else "$@"; fi
+    ended=$?
+    if ! read -r n 2>/dev/null <"$code"; then
+      echo "the Windows launcher left no exit code; wine ended with status $ended" >&2
+      exit 125
+    fi
+    rm -f "$code"
+    if [ "$n" -gt 254 ]; then
+      echo "the Windows program ended with exit code $n" >&2
+      exit 255
+    fi
+    exit "$n")";
+  std::vector<std::string> args{
+      "/bin/sh",         "-c",        script,          "launch",
+      code.string(),     stderr_path, "/usr/bin/wine", LIFETOY_WINE_LAUNCHER,
+      windows_path(code)};
+  // The program's path as Windows knows it; its arguments as they are.
+  args.push_back(argv.at(0).starts_with('/') ? windows_path(argv.at(0)) : argv.at(0));
+  args.insert(args.end(), argv.begin() + 1, argv.end());
+  return std::make_unique<Process>(args, env, stdout_path);
+}
 
 double screen_scale() { return 1; }
 

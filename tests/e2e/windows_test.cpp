@@ -2,28 +2,32 @@
 // meets it, in a message box. Wine's "msgbox" trace gives the text the box
 // shows; the box is dismissed as a user does, with Enter.
 #include <X11/keysym.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "fixture.h"
+#include "wine.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `wine ARGS...` in the tests' prefix and waits for it.
-void wine(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"/usr/bin/wine"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  Process p(argv, platform().environment());
-  ASSERT_EQ(p.wait(platform().start_timeout()).status, 0) << "wine " << args.at(0) << " failed";
+// Runs Windows program `argv` in the tests' prefix; true when it ended with
+// exit code 0.
+testing::AssertionResult windows_program(const std::vector<std::string>& argv) {
+  const auto p = start_windows_program(argv, platform().environment());
+  const ExitResult r = p->wait(platform().start_timeout());
+  if (!r.exited) return testing::AssertionFailure() << argv.at(0) << " did not end";
+  if (r.signal != 0) {
+    return testing::AssertionFailure() << argv.at(0) << " was killed by signal " << r.signal;
+  }
+  if (r.status != 0) {
+    return testing::AssertionFailure() << argv.at(0) << " ended with status " << r.status;
+  }
+  return testing::AssertionSuccess();
 }
 
 // A desktop smaller than the window: the library cannot give its window an
@@ -37,15 +41,16 @@ TEST(WindowsStartupFailure, NoRoomForTheWindowShowsWhyAndEndsWithStatusOne) {
   const fs::path program = scratch.path / name;
   fs::copy_file(LIFETOY_PROGRAM, program);
   constexpr int kSmallWidth = 640, kSmallHeight = 480;
-  wine({"reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\" + name + "\\Explorer", "/v", "Desktop",
-        "/d", "Small", "/f"});
-  wine({"reg", "add", "HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Small", "/d",
-        std::to_string(kSmallWidth) + "x" + std::to_string(kSmallHeight), "/f"});
+  ASSERT_TRUE(
+      windows_program({"reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\" + name + "\\Explorer",
+                       "/v", "Desktop", "/d", "Small", "/f"}));
+  ASSERT_TRUE(windows_program(
+      {"reg", "add", "HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Small", "/d",
+       std::to_string(kSmallWidth) + "x" + std::to_string(kSmallHeight), "/f"}));
   Environment traced = platform().environment();
   traced["WINEDEBUG"] = "-all,+msgbox";
-  Process run(
-      {"/bin/sh", "-c", "exec /usr/bin/wine \"$1\" 2>\"$0\"", trace.string(), program.string()},
-      traced);
+  traced["SLOW_EXIT_PROGRAMS"] += ":" + name;  // the copy ends slowly too
+  const auto run = start_windows_program({program.string()}, traced, "/dev/null", trace.string());
 
   // The box's text is traced as the box opens: from then on, Enter on the
   // small desktop, where the box is the window in front, dismisses it.
@@ -70,7 +75,7 @@ TEST(WindowsStartupFailure, NoRoomForTheWindowShowsWhyAndEndsWithStatusOne) {
   x.move(kSmallWidth / 2, kSmallHeight / 2);
   ExitResult r;
   const auto deadline = Clock::now() + platform().start_timeout();
-  while (!(r = run.wait(100ms)).exited && Clock::now() < deadline) {
+  while (!(r = run->wait(100ms)).exited && Clock::now() < deadline) {
     x.focus();
     x.tap(XK_Return);
   }

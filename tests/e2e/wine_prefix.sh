@@ -6,6 +6,9 @@
 # 144 is 150 %). Windows programs, the prefix's set-up ones too, want a
 # display: this uses a private one, on the first free display number, as
 # the X server itself picks it, so that tests running beside it keep theirs.
+# The whole set-up has a deadline of its own, well inside the test's
+# time-out, so that a hung step ends it with a word on what hung, and Wine
+# and Xvfb are still stopped and Wine's folder removed.
 # Usage: wine_prefix.sh DIR WIDTHxHEIGHT DPI
 set -euo pipefail
 dir=$1
@@ -19,8 +22,8 @@ coproc xvfb { exec Xvfb -displayfd 1 -nolisten tcp -screen 0 640x480x24 2>/dev/n
 # shellcheck disable=SC2154 # set by coproc
 xvfb_pid=$xvfb_PID
 done_with_wine() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
+  timeout -k 5 20 wineserver -k 2>/dev/null || true
+  timeout -k 5 20 wineserver -w 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
   # Debian's Wine keeps its server's socket in a folder it makes under /tmp
   # (or $TMPDIR) and names in the prefix, and never removes it: it goes,
@@ -31,13 +34,47 @@ done_with_wine() {
   rm -f "$dir/wineserver"
 }
 trap done_with_wine EXIT
-read -r number <&"${xvfb[0]}" || { echo "Xvfb did not start" >&2; exit 1; }
+read -r -t 10 number <&"${xvfb[0]}" || { echo "Xvfb did not start in 10 s" >&2; exit 1; }
 export DISPLAY=:$number
 
-wineboot -i >/dev/null 2>&1
-wine reg add "HKCU\\Software\\Wine\\Explorer" /v Desktop /d Default /f >/dev/null 2>&1
-wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops" /v Default /d "$size" /f >/dev/null 2>&1
-wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-wineserver -w
+# Runs one step of the set-up within what is left of the deadline. Its exit
+# status is not a verdict: Wine's server kills a Wine program's Unix process
+# that takes more than half a second to end, as on a loaded machine, and
+# its status with it. What the steps made is checked at the end instead.
+budget=200
+deadline=$((SECONDS + budget))
+step() {
+  local what=$1
+  shift
+  timeout -k 5 $((deadline > SECONDS ? deadline - SECONDS : 1)) "$@" >/dev/null 2>&1 || true
+  if ((SECONDS >= deadline)); then
+    echo "$what did not end: the prefix's set-up ran out of its $budget s" >&2
+    exit 1
+  fi
+}
+step "wineboot" wineboot -i
+step "the desktop's registry entry" \
+  wine reg add "HKCU\\Software\\Wine\\Explorer" /v Desktop /d Default /f
+step "the desktop's size's registry entry" \
+  wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops" /v Default /d "$size" /f
+step "the scale's registry entry" \
+  wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d "$dpi" /f
+# Once the server has ended, the registry is in the prefix's files.
+step "Wine's server" wineserver -w
+
+# Whether the user's registry file holds `value` in section `key`.
+holds() {
+  awk -v key="[$1]" -v value="$2" '
+    /^\[/ { inside = index($0, key) == 1 }
+    inside && $0 == value { found = 1 }
+    END { exit !found }' "$dir/user.reg"
+}
+[ -f "$dir/system.reg" ] || { echo "wineboot made no prefix in $dir" >&2; exit 1; }
+if ! holds 'Software\\\\Wine\\\\Explorer' '"Desktop"="Default"' ||
+  ! holds 'Software\\\\Wine\\\\Explorer\\\\Desktops' "\"Default\"=\"$size\"" ||
+  ! holds 'Control Panel\\\\Desktop' "$(printf '"LogPixels"=dword:%08x' "$dpi")"; then
+  echo "the prefix's registry lacks the desktop or the scale" >&2
+  exit 1
+fi
 touch "$dir/.made"
 echo "Wine prefix ready in $dir ($dpi DPI)"
