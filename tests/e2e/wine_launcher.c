@@ -27,10 +27,25 @@ static void say(const char* text) {
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, length, &written, NULL);
 }
 
-static void fail(const char* what) {
+/* Says what went wrong, with Windows' error number. */
+static void report(const char* what) {
+  char number[16];
+  int d = (int)sizeof number;
+  DWORD error = GetLastError();
+  number[--d] = 0;
+  do {
+    number[--d] = (char)('0' + error % 10);
+    error /= 10;
+  } while (error);
   say("wine_launcher: ");
   say(what);
-  say("\n");
+  say(" (error ");
+  say(number + d);
+  say(")\n");
+}
+
+static void fail(const char* what) {
+  report(what);
   ExitProcess(2);
 }
 
@@ -99,8 +114,14 @@ void launch(void) {
   for (size_t i = 0; i < sizeof startup; ++i) ((volatile char*)&startup)[i] = 0;
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child;
-  if (!CreateProcessW(NULL, program, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &child)) {
-    fail("cannot start the program");
+  /* Once, under load, Wine could not start a program that it started a
+   * moment before and after (its error unknown then): a start that fails
+   * is tried again, and said. The program's own exit is never retried. */
+  int attempts = 1;
+  while (!CreateProcessW(NULL, program, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &child)) {
+    if (attempts++ == 3) fail("cannot start the program");
+    report("could not start the program, trying again");
+    Sleep(500);
   }
   CloseHandle(child.hThread);
   DWORD code;
