@@ -60,7 +60,7 @@ void Run::start(bool park_first) {
   const Platform& p = platform();
   // A second start in the same test opens the window where the first was,
   // under the pointer that start left resting in the corner.
-  const bool resting = parked_;
+  const bool resting = parked_ && p.tells_resting_pointer();
   parked_ = false;
   program_ = p.start();
   x_ = std::make_unique<XClient>(server().name());

@@ -53,6 +53,13 @@ class Platform {
   // which gives the window the keyboard.
   virtual bool title_bar() const { return false; }
 
+  // Whether the program can learn where a resting pointer lies over its
+  // window when the window opens under it: from the X server at once, or
+  // from an event the desktop sends. Under sway, at times (2 starts of 8
+  // under load) neither said anything until the pointer moved, and the
+  // server placed it where it lay over the last window.
+  virtual bool tells_resting_pointer() const { return true; }
+
   // How long a start may take before the tests give up.
   virtual std::chrono::milliseconds start_timeout() const { return std::chrono::seconds(10); }
 };

@@ -214,6 +214,7 @@ class Sway : public Compositor {
                                   fs::perms::others_read | fs::perms::others_exec);
     wait_for_output(server);
   }
+  bool tells_resting_pointer() const override { return false; }
 
  private:
   static constexpr uid_t kNobody = 65534;
