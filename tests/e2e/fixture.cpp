@@ -117,15 +117,15 @@ void Run::TearDown() {
   }
 }
 
-std::optional<Frame> Run::poll(const std::function<bool(const Frame&)>& matches, Frame* last) {
+bool Run::poll(const std::function<bool(const Frame&)>& matches, Frame* last) {
   const auto deadline = Clock::now() + kPictureDeadline;
   do {
     Frame f = x_->grab();
-    if (matches(f)) return f;
+    if (matches(f)) return true;
     *last = std::move(f);
     std::this_thread::sleep_for(2ms);  // between reads, not a condition
   } while (Clock::now() < deadline);
-  return std::nullopt;
+  return false;
 }
 
 void Run::report_miss(const std::function<bool(const Frame&)>& matches, const Frame& last,

@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -121,8 +120,9 @@ class Run : public testing::Test {
   // clicked)` says the picture it must bring showed, then parks the
   // pointer and waits for that picture again.
   bool click_marker(const std::function<bool(const Readout&, Pointer)>& shows);
-  // Reads the window until `matches` accepts a picture, or the deadline.
-  std::optional<Frame> poll(const std::function<bool(const Frame&)>& matches, Frame* last);
+  // Reads the window until `matches` accepts a picture (true), or the
+  // deadline (false; the last picture read is then in `*last`).
+  bool poll(const std::function<bool(const Frame&)>& matches, Frame* last);
   // Fails the test with what was seen against `expected`.
   void report_miss(const std::function<bool(const Frame&)>& matches, const Frame& last,
                    const Frame& expected, Pointer pointer, const std::string& what);
