@@ -14,11 +14,11 @@
 # Usage: check-ci-cleanup.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/guards.sh
 scratch=$PWD/build-ci-cleanup
 clone=$scratch/lifetoy
 ci=
 
-mounts_under() { findmnt -rn -o TARGET | grep -E "^$1(/|$)" || true; }
 # Processes whose folder, root or command line lies in the clone.
 processes_in_clone() {
   local p where
@@ -31,19 +31,6 @@ processes_in_clone() {
     esac
   done
 }
-# Removes FOLDER, its mounts undone first; never deletes through a mount.
-remove() {
-  local m
-  for m in $(mounts_under "$1" | sort -r); do
-    umount -R "$m" 2>/dev/null || true
-  done
-  if [ -n "$(mounts_under "$1")" ]; then
-    echo "still mounted in $1, so it is left in place:" >&2
-    mounts_under "$1" >&2
-    return 1
-  fi
-  rm -rf --one-file-system "$1"
-}
 # Should this check itself fail, what a CI run left goes: its processes,
 # then its mounts, then the folder.
 clean_up() {
@@ -51,7 +38,7 @@ clean_up() {
     kill -TERM -- "-$ci" 2>/dev/null || true
     timeout 120s tail --pid="$ci" -f /dev/null || kill -KILL -- "-$ci" 2>/dev/null || true
   fi
-  remove "$scratch"
+  remove_unmounted "$scratch"
 }
 trap clean_up EXIT
 trap 'exit 1' INT TERM
@@ -150,7 +137,7 @@ left_behind() {
   procs=$(processes_in_clone)
   [ -z "$procs" ] || fail "$what: processes left: $procs"
   # A failed case's leftovers must not reach the next case.
-  remove "$clone/build-trixie"
+  remove_unmounted "$clone/build-trixie"
 }
 
 echo "== a step fails once the Debian 13 root is ready"

@@ -37,3 +37,25 @@ private_mounts() {
   export LIFETOY_PRIVATE_MOUNTS=$$
   exec unshare --mount --propagation private -- bash "$0" "$@"
 }
+
+# Prints the mount points at FOLDER or under it, one a line.
+# Usage: mounts_under FOLDER
+mounts_under() { findmnt -rn -o TARGET | grep -E "^$1(/|$)" || true; }
+
+# Removes FOLDER and all in it, never through a mount: the mounts under it
+# are undone first, and should one stay, the folder stays too and this
+# fails, saying which. A bind mount of the machine's /tmp or /dev lies on
+# the same file system, so rm's --one-file-system alone would not stop there.
+# Usage: remove_unmounted FOLDER
+remove_unmounted() {
+  local m
+  for m in $(mounts_under "$1" | sort -r); do
+    umount -R "$m" 2>/dev/null || true
+  done
+  if [ -n "$(mounts_under "$1")" ]; then
+    echo "FAIL: still mounted in $1, so it is left in place:" >&2
+    mounts_under "$1" >&2
+    return 1
+  fi
+  rm -rf --one-file-system "$1"
+}

@@ -37,21 +37,7 @@ dist=${2:+$(realpath "$2")}
 root=$PWD/build-$suite/root
 prepared=$(dirname "$root")/prepared
 
-mounts_inside() { findmnt -rn -o TARGET | grep -E "^$root(/|$)" || true; }
-remove_root() {
-  local m
-  for m in $(mounts_inside | sort -r); do
-    umount -R "$m" 2>/dev/null || true
-  done
-  # A bind mount of /tmp or /dev lies on the machine's own file system:
-  # nothing is deleted while one is still there.
-  if [ -n "$(mounts_inside)" ]; then
-    echo "FAIL: still mounted in $root, so it is left in place:" >&2
-    mounts_inside >&2
-    return 1
-  fi
-  rm -rf --one-file-system "$(dirname "$root")"
-}
+remove_root() { remove_unmounted "$(dirname "$root")"; }
 step() {
   local what=$1 start=$SECONDS
   shift
