@@ -2,9 +2,10 @@
 # Checks that continuous integration (.ci/run) leaves nothing behind however
 # it ends: no mount under the clone, no Debian 13 root, no process. Runs
 # .ci/run in a scratch clone of the last commit, where the tests on this
-# machine and the installs (scripts/test.sh and scripts/deps.sh, in the
-# Debian 13 root too) are stood in by no-ops and the reproducibility check
-# by a stand-in that fails or waits, so the real part is the Debian 13 root
+# machine, the release files' completion and the installs (scripts/test.sh,
+# scripts/release.sh and scripts/deps.sh, in the Debian 13 root too) are
+# stood in by no-ops and the reproducibility check by a stand-in that fails
+# or waits, so the real part is the Debian 13 root
 # that mmdebstrap makes (about a minute). After each case: findmnt shows
 # nothing under the clone, build-trixie is gone, and no process has its
 # folder, root or command line there. Also checks that CI refuses a tree
@@ -60,6 +61,8 @@ mkdir -p build
 touch build/tests-ran
 [ "${STAND_IN_CASE:-}" != stop-after-tests ] || exit 3
 EOF
+# The stand-in tests write no release file for it to complete.
+printf '#!/usr/bin/env bash\n# Stand-in: builds nothing.\nexit 0\n' >scripts/release.sh
 cat >scripts/check-reproducible.sh <<'EOF'
 #!/usr/bin/env bash
 # Stand-in: fails at the moment the case asks for, or waits to be stopped.

@@ -6,7 +6,24 @@
 # least a minute after the first. Fails when the two dist/ folders differ in
 # any way, and then shows with diffoscope where the builds part. When they
 # agree, the files are left in dist/. Its folders go however it ends.
+# With --against DIR, the first copy is DIR, a dist/ already made from the
+# last commit (CI's: scripts/test.sh and release.sh --complete, in a tree
+# that is its last commit): only the second build runs, in a clone, in the
+# second build's folder, time zone, locale and umask, at least a minute
+# after each file in DIR was built, and its dist/ must equal DIR, every file
+# and SHA256SUMS, bit for bit. DIR is left as it is, and dist/ too.
+# Usage: check-reproducible.sh [--against DIR]
 set -euo pipefail
+against=
+case ${1:-} in
+  --against)
+    [ -d "${2:-}" ] || { echo "usage: check-reproducible.sh [--against DIR]: no folder ${2:-}" >&2; exit 2; }
+    [ -f "$2/SHA256SUMS" ] || { echo "FAIL: $2 has no SHA256SUMS: scripts/release.sh writes it" >&2; exit 1; }
+    # The caller's path, before the folder changes.
+    against=$(realpath "$2") ;;
+  "") ;;
+  *) echo "usage: check-reproducible.sh [--against DIR]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 source scripts/guards.sh
 bash scripts/deps.sh
@@ -22,7 +39,7 @@ localedef -i en_US -c -f UTF-8 "$top/locales/en_US.UTF-8" 2>/dev/null || true
 
 first=$top/a/lifetoy
 second=$top/build-two/deeper/path/lifetoy-second
-bounded 5m "cloning the last commit" git clone -q --no-local . "$first"
+[ -n "$against" ] || bounded 5m "cloning the last commit" git clone -q --no-local . "$first"
 bounded 5m "cloning the last commit" git clone -q --no-local . "$second"
 
 build() {
@@ -36,26 +53,44 @@ build() {
   fi
 }
 
-started=$(date +%s)
-build "$first" "$top/first.log" UMASK=0022 TZ=GMT+12 LC_ALL=C.UTF-8
+if [ -z "$against" ]; then
+  started=$(date +%s)
+  build "$first" "$top/first.log" UMASK=0022 TZ=GMT+12 LC_ALL=C.UTF-8
+  a=$first/dist
+else
+  # A file is written after its build began: a minute after the newest file
+  # in DIR is at least a minute after each file's build began. Whole
+  # seconds, rounded up.
+  newest=$(find "$against" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.zip' \) -printf '%Ts\n' |
+    sort -n | tail -1)
+  [ -n "$newest" ] || { echo "FAIL: $against holds no release file" >&2; exit 1; }
+  started=$((newest + 1))
+  a=$against
+fi
 wait=$((started + 60 - $(date +%s)))
-[ "$wait" -le 0 ] || sleep "$wait"
+if [ "$wait" -gt 0 ]; then
+  echo "== waiting $wait s: the second build starts at least a minute after the first"
+  sleep "$wait"
+fi
 build "$second" "$top/second.log" UMASK=0002 TZ=GMT-14 LC_ALL=en_US.UTF-8 LOCPATH="$top/locales"
+b=$second/dist
 
-echo "== first build's dist/SHA256SUMS"
-cat "$first/dist/SHA256SUMS"
+echo "== first copy's SHA256SUMS ($a)"
+cat "$a/SHA256SUMS"
 echo "== second build's dist/SHA256SUMS"
-cat "$second/dist/SHA256SUMS"
-if diff -r "$first/dist" "$second/dist" >/dev/null; then
-  files=("$first"/dist/*)
-  echo "reproducible: both builds wrote the same ${#files[@]} files, bit for bit"
-  rm -rf dist
-  cp -r "$first/dist" dist
+cat "$b/SHA256SUMS"
+if diff -r "$a" "$b" >/dev/null; then
+  files=("$a"/*)
+  echo "reproducible: both copies hold the same ${#files[@]} files, bit for bit"
+  if [ -z "$against" ]; then
+    rm -rf dist
+    cp -r "$a" dist
+  fi
   exit 0
 fi
-echo "FAIL: the two builds differ"
-for f in $( (ls "$first/dist" && ls "$second/dist") | sort -u); do
-  cmp -s "$first/dist/$f" "$second/dist/$f" && continue
-  diffoscope --text - --max-report-size 200000 "$first/dist/$f" "$second/dist/$f" || true
+echo "FAIL: the two copies differ"
+for f in $( (ls "$a" && ls "$b") | sort -u); do
+  cmp -s "$a/$f" "$b/$f" && continue
+  diffoscope --text - --max-report-size 200000 "$a/$f" "$b/$f" || true
 done
 exit 1

@@ -29,7 +29,7 @@ echo "load: ${#load[@]} busy loops, one per core"
 
 # Each suite as CTest selects it; a suite the build has not configured
 # (no Wine, no arm64 build) has no tests and is left out.
-suites=("X11:-L e2e" "sway:-R ^sway" "mutter:-R ^mutter" "KWin:-R ^kwin" "Wine:-L windows"
+suites=("X11:-L x11" "sway:-R ^sway" "mutter:-R ^mutter" "KWin:-R ^kwin" "Wine:-L windows"
   "qemu:-L arm64")
 logs=build/load-check
 mkdir -p "$logs"

@@ -6,12 +6,13 @@
 # repository's last commit into it and runs the README's test command there
 # (bash scripts/test.sh), which installs what it needs from SUITE's archive
 # alone. Given DIST, a folder of release files built on this machine
-# (scripts/release.sh), it then installs the package for this machine's
-# architecture into the root with apt-get and checks the installed program,
-# checks the arm64 package against SUITE's arm64 archive, and runs the
-# Windows end-to-end tests on the zip's program under SUITE's Wine. The
-# root goes afterwards. The machine's own apt setup is left as it is. Needs
-# root, for chroot and mount.
+# (scripts/release.sh), test.sh's Windows end-to-end tests run the program
+# in DIST's zip under SUITE's Wine (LIFETOY_WINDOWS_ZIP), not the root's own
+# Windows build, which is still made; after the tests it installs the
+# package for this machine's architecture into the root with apt-get and
+# checks the installed program, and checks the arm64 package against
+# SUITE's arm64 archive. The root goes afterwards. The machine's own apt
+# setup is left as it is. Needs root, for chroot and mount.
 # What the root needs of the machine (proc, sys, dev, the machine's /tmp) is
 # mounted only in this script's own mount namespace (scripts/guards.sh), so
 # it is never seen outside, and goes with the script however the script
@@ -94,10 +95,20 @@ if $prepare_only; then
   trap - EXIT
   exit 0
 fi
-step "bash scripts/test.sh" in_root "bash scripts/test.sh"
+test_command="bash scripts/test.sh"
 if [ -n "$dist" ]; then
   mkdir -p "$root/root/release"
   cp "$dist"/*.deb "$dist"/*.zip "$root/root/release/"
+  zips=("$root"/root/release/lifetoy-*-windows-x64.zip)
+  if [ ${#zips[@]} -ne 1 ] || [ ! -f "${zips[0]}" ]; then
+    echo "FAIL: $dist should hold one Windows zip" >&2
+    exit 1
+  fi
+  # The Windows tests run once, on the release's program, inside test.sh.
+  test_command="LIFETOY_WINDOWS_ZIP=/root/release/${zips[0]##*/} $test_command"
+fi
+step "$test_command" in_root "$test_command"
+if [ -n "$dist" ]; then
   arch=$(dpkg --print-architecture)
   # apt-get installs the package and fetches what it lacks.
   step "the $arch release package, installed" bounded 20m "the $arch release package's check in the root" \
@@ -105,8 +116,4 @@ if [ -n "$dist" ]; then
      bash scripts/check-installed-package.sh /root/release/lifetoy_*_$arch.deb build/tests/screenshot"
   step "the arm64 release package" in_root \
     "bash scripts/check-arm64-package.sh /root/release/lifetoy_*_arm64.deb build/tests/screenshot build/lifetoy"
-  step "the Windows release under this release's Wine" in_root \
-    "unzip -q /root/release/lifetoy-*-windows-x64.zip -d /root/release/windows &&
-     cmake -S . -B build -DLIFETOY_WINDOWS_EXE=\"\$(ls /root/release/windows/*/lifetoy.exe)\" >/dev/null &&
-     cmake --build build -j\"\$(nproc)\" >/dev/null && cd build && ctest -L windows --output-on-failure --parallel 2"
 fi

@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds everything (installing what is missing) and
 # runs every test: on the plain build, with the end-to-end tests also under
-# the sway, mutter and KWin Wayland compositors, the Windows build's under
+# the sway, mutter and KWin Wayland compositors, the Windows program's under
 # Wine and the arm64 build's under qemu; then again, on X11 alone, on a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer. Tests run two at a
-# time, each with an X server and a desktop of its own. Fails when any test
-# fails.
+# with AddressSanitizer and UndefinedBehaviorSanitizer. Each suite of tests
+# (a platform: X11, a compositor at a scale, a Wine prefix, qemu) has an X
+# server and a desktop of its own, which its tests take turns on; two suites
+# run at a time. Fails when any test fails.
+# The Windows tests run the program as it ships: the lifetoy.exe in the zip
+# that scripts/package-windows.sh writes into dist/, unpacked afresh into
+# build-windows/shipped/. With LIFETOY_WINDOWS_ZIP set to a zip's path, they
+# run the program in that zip instead (a release's, built elsewhere), while
+# the Windows build and its zip are still made here, to prove that the build
+# works on this machine.
+# Usage: [LIFETOY_WINDOWS_ZIP=ZIP] test.sh
 set -euo pipefail
+# The caller's path, before the folder changes; checked now, not after the
+# builds.
+windows_zip=
+if [ -n "${LIFETOY_WINDOWS_ZIP:-}" ]; then
+  [ -f "$LIFETOY_WINDOWS_ZIP" ] || { echo "FAIL: LIFETOY_WINDOWS_ZIP: no file $LIFETOY_WINDOWS_ZIP" >&2; exit 1; }
+  windows_zip=$(realpath "$LIFETOY_WINDOWS_ZIP")
+fi
 cd "$(dirname "$0")/.."
 
 # Each part says how long it took, so that a slow run shows where its time went.
@@ -28,19 +43,37 @@ configure_and_build() {
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
 }
-# Two tests at a time: each brings up its own X server and desktop, and
-# most of a test is waiting for what these show.
+# Two tests at a time, of two suites: each suite has its own X server and
+# desktop, and most of a test is waiting for what these show.
 run_tests() { (cd "$1" && ctest --output-on-failure --parallel 2); }
+# Unpacks the zip into build-windows/shipped/, emptied first so that nothing
+# of an earlier zip stays, and sets windows_exe to its lifetoy.exe.
+unpack_windows_zip() {
+  local exes
+  rm -rf build-windows/shipped
+  mkdir -p build-windows/shipped
+  unzip -q "$windows_zip" -d build-windows/shipped
+  exes=(build-windows/shipped/*/lifetoy.exe)
+  if [ ${#exes[@]} -ne 1 ] || [ ! -f "${exes[0]}" ]; then
+    echo "FAIL: $windows_zip does not hold one lifetoy.exe, in a folder of its own" >&2
+    return 1
+  fi
+  windows_exe=$PWD/${exes[0]}
+  echo "the Windows tests run $windows_exe, from $windows_zip"
+}
 
 timed "what the build and the tests need (scripts/deps.sh)" bash scripts/deps.sh
 timed "formatting (.clang-format)" formatting
 timed "Windows build (MinGW-w64) and its zip" bash scripts/package-windows.sh
+[ -n "$windows_zip" ] || windows_zip=$PWD/dist/lifetoy-$(cat build-windows/version)-windows-x64.zip
+windows_exe=
+timed "the Windows zip, unpacked" unpack_windows_zip
 timed "arm64 build and its Debian package" bash scripts/package-arm64.sh
 
 timed "plain build" configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLIFETOY_WINDOWS_EXE="$PWD/build-windows/lifetoy.exe" \
+  -DLIFETOY_WINDOWS_EXE="$windows_exe" \
   -DLIFETOY_ARM64_BUILD="$PWD/build-arm64" -DLIFETOY_ARM64_SYSROOT="$PWD/build-arm64/sysroot/root"
-timed "plain build's tests: X11, Wayland compositors; the Windows build under Wine, arm64 under qemu" \
+timed "plain build's tests: X11, Wayland compositors; the Windows zip's program under Wine, arm64 under qemu" \
   run_tests build
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

@@ -1,47 +1,74 @@
 #include "fixture.h"
 
 #include <algorithm>
-#include <cerrno>  // program_invocation_short_name
 #include <cstdio>
 #include <thread>
 
 namespace e2e {
 namespace {
 
-XServer* the_server = nullptr;
-Platform* the_platform = nullptr;
+Desktop* the_desktop = nullptr;
+std::string no_desktop;  // why there is none
 
 class Session : public testing::Environment {
  public:
   void SetUp() override {
-    the_server = new XServer(static_cast<int>(kServerWidth * screen_scale()),
-                             static_cast<int>(kServerHeight * screen_scale()));
     const auto begin = Clock::now();
-    the_platform = make_platform(*the_server).release();
-    // What a desktop or compositor costs before the first program starts.
+    try {
+      the_desktop = new Desktop(open_desktop());
+    } catch (const std::exception& e) {
+      // Every test then fails at once, saying why (a failure here would
+      // skip the tests instead).
+      no_desktop = e.what();
+      return;
+    }
+    // What the desktop costs before the first program starts (next to
+    // nothing where the suite's desktop is up already).
     std::printf(
-        "platform ready in %lld ms\n",
+        "desktop ready in %lld ms\n",
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count()));
   }
-  void TearDown() override {
-    delete the_platform;
-    delete the_server;
-  }
+  void TearDown() override { delete the_desktop; }
 };
 const auto* const kSession = testing::AddGlobalTestEnvironment(new Session);
 
+// Whether a program's window shows on the desktop: its own top-level
+// window, or a board inside the desktop's.
+bool program_window_shown(XClient& x) {
+  return platform().framed() ? x.find_board_area(server().width(), server().height(), 0ms)
+                             : x.find_window(kWidth, kHeight, 0ms);
+}
+
 }  // namespace
 
-XServer& server() { return *the_server; }
-const Platform& platform() { return *the_platform; }
+XServer& server() { return *the_desktop->server; }
+const Platform& platform() { return *the_desktop->platform; }
+
+void OnDesktop::SetUp() {
+  if (!the_desktop) GTEST_FAIL() << no_desktop;
+  XClient x(server().name());
+  x.move(server().width() / 2, server().height() / 2);
+  x.focus_pointer_root();
+  const auto deadline = Clock::now() + kPictureDeadline;
+  while (program_window_shown(x)) {
+    if (Clock::now() >= deadline) {
+      const std::string shot = evidence_path("not-clear");
+      write_png(x.grab_screen(), shot);
+      GTEST_FAIL() << "a program's window is still on the desktop after "
+                   << kPictureDeadline.count() << " s; the screen: " << shot;
+    }
+    std::this_thread::sleep_for(20ms);  // between looks, not a condition
+  }
+}
 
 std::string evidence_path(const std::string& what) {
   const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
   std::string test = t ? std::string(t->test_suite_name()) + "." + t->name() : "session";
   // A parameterised test's name holds slashes.
   std::replace(test.begin(), test.end(), '/', '_');
-  return testing::TempDir() + program_invocation_short_name + "-" + test + "-" + what + ".png";
+  return setting("LIFETOY_TEST_OUTPUT", testing::TempDir().c_str()) + suite_name() + "-" + test +
+         "-" + what + ".png";
 }
 
 std::vector<Board> rule_orbit(const Board& b, int x, int y) {

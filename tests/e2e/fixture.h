@@ -1,6 +1,6 @@
-// What every end-to-end test shares: one private X server for the whole
-// run, the platform the program runs on there (platform.h), and the fixture
-// that starts the program, drives it and reads what it shows.
+// What every end-to-end test shares: the desktop of its suite (desktop.h),
+// the platform the program runs on there (platform.h), and the fixture that
+// starts the program, drives it and reads what it shows.
 #pragma once
 
 #include <X11/keysym.h>
@@ -11,14 +11,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "desktop.h"
 #include "model.h"
 #include "platform.h"
 #include "xsession.h"
 
 namespace e2e {
 
-// The desktop's size in points; the X server's is that times screen_scale().
-constexpr int kServerWidth = 1024, kServerHeight = 768;
 constexpr int kLeft = 1, kMiddle = 2, kRight = 3;  // X button numbers
 constexpr auto kExitTimeout = 10s;
 // How long a test waits for a picture it expects. Only a fault reaches it:
@@ -37,6 +36,15 @@ constexpr auto kLateLook = 5s;
 // The X server the tests share, and the platform the program runs on there.
 XServer& server();
 const Platform& platform();
+
+// A test on the suite's desktop. The desktop outlives the tests, so each
+// test first waits until it is as a test found it on a desktop of its own:
+// the last test's program window gone, the pointer where a new X server
+// puts it, in the middle of the screen, and the keyboard following it.
+class OnDesktop : public testing::Test {
+ protected:
+  void SetUp() override;
+};
 
 // Where a failing test leaves a picture of what it saw: in the tests'
 // output folder, under the name of the test program (one per platform), of
@@ -57,7 +65,7 @@ struct Picture {
 // nothing more is coming, is proved by a marker: a middle click whose only
 // effect is a new readout. Once the marker's readout shows, the program has
 // handled every input given before it.
-class Run : public testing::Test {
+class Run : public OnDesktop {
  protected:
   // Starts the program and waits for its first picture. With `park`, the
   // pointer then goes to its resting corner, and the library's pointer must

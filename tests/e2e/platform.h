@@ -1,9 +1,11 @@
-// Where and how the program under test runs: one description per platform,
-// chosen once, by the platform_*.cpp file a test program is linked with.
-// Every platform shows the program on the tests' private X server (the
-// screen a user looks at), takes input there and is read back there; what
-// differs is how the program is started and how its window sits on that
-// screen.
+// Where and how the program under test runs: one description per kind of
+// platform, chosen once, by the platform_*.cpp file a test program is linked
+// with; what varies within a kind (the compositor, the screen's scale,
+// Wine's prefix, the program's file) comes from the test's environment
+// (setting()). Every platform shows the program on the tests' private X
+// server (the screen a user looks at), takes input there and is read back
+// there; what differs is how the program is started and how its window sits
+// on that screen.
 #pragma once
 
 #include <chrono>
@@ -62,7 +64,20 @@ class Platform {
 
   // How long a start may take before the tests give up.
   virtual std::chrono::milliseconds start_timeout() const { return std::chrono::seconds(10); }
+
+  // What a test in another process needs to use this desktop, beside the
+  // X server's name and size: handed to attach_platform() there.
+  virtual Environment description() const { return {}; }
+  // Why the desktop this object brought up has ended (its compositor's or
+  // Wine's desktop process): empty while it runs.
+  virtual std::string ended() { return ""; }
 };
+
+// What the tests run on, by name: the value of `name` in the test's
+// environment; else in the settings of the suite it belongs to (desktop.h),
+// where the build writes what each suite runs on; else `fallback`, when
+// one is given. Throws when there is none.
+std::string setting(const std::string& name, const char* fallback = nullptr);
 
 // How many of the screen's pixels the platform's desktop gives each of its
 // points across (a scaled screen: 1.5 at 150 %). The tests' X server grows
@@ -70,7 +85,10 @@ class Platform {
 double screen_scale();
 
 // Brings up whatever the platform needs on `server` (a desktop, a
-// compositor) for the whole test program; gone with the object.
+// compositor); gone with the object.
 std::unique_ptr<Platform> make_platform(const XServer& server);
+// The platform another process brought up on `server`, from its
+// description(): used, and left running when the object goes.
+std::unique_ptr<Platform> attach_platform(const XServer& server, const Environment& description);
 
 }  // namespace e2e

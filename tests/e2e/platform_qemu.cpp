@@ -1,6 +1,6 @@
 // A build for another processor, run by qemu's user-mode emulator against
 // the libraries of that processor's root tree (LIFETOY_SYSROOT); otherwise
-// as the Linux build on a plain X server.
+// as the Linux build on a plain X server. LIFETOY_PROGRAM names the program.
 #include "platform.h"
 
 namespace e2e {
@@ -22,7 +22,7 @@ class Qemu : public Platform {
         all[k] = v;
       }
     }
-    argv.push_back(LIFETOY_PROGRAM);
+    argv.push_back(program_);
     return std::make_unique<Process>(argv, all, stdout_path);
   }
   bool framed() const override { return false; }
@@ -31,6 +31,7 @@ class Qemu : public Platform {
 
  private:
   std::string display_;
+  std::string program_ = setting("LIFETOY_PROGRAM", LIFETOY_PROGRAM);
 };
 
 }  // namespace
@@ -38,6 +39,10 @@ class Qemu : public Platform {
 double screen_scale() { return 1; }
 
 std::unique_ptr<Platform> make_platform(const XServer& server) {
+  return std::make_unique<Qemu>(server.name());
+}
+
+std::unique_ptr<Platform> attach_platform(const XServer& server, const Environment&) {
   return std::make_unique<Qemu>(server.name());
 }
 

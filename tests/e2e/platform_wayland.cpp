@@ -4,8 +4,9 @@
 // the program only through the compositor, and the picture read is the one
 // the compositor shows. LIFETOY_COMPOSITOR names the compositor: "sway"
 // (wlroots), "mutter" (GNOME) or "kwin" (KDE Plasma); LIFETOY_SCREEN_SCALE
-// the scale of its output (2 for 200 %), which it applies to the program's
-// window as it applies it to any X11 window.
+// the scale of its output (2 for 200 %; by default 1), which it applies to
+// the program's window as it applies it to any X11 window; LIFETOY_PROGRAM
+// the program (by default, this build's).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,7 +112,17 @@ std::vector<std::string> on_session_bus(const fs::path& dir) {
 
 class Compositor : public Platform {
  public:
-  explicit Compositor(uid_t owner) : dir_(owner), owner_(owner) {}
+  // A session to bring up, run by user `owner`.
+  explicit Compositor(uid_t owner) : dir_(std::make_unique<SessionDir>(owner)), owner_(owner) {}
+  // The session another process brought up, from its description().
+  explicit Compositor(const Environment& description)
+      : owner_(static_cast<uid_t>(std::stoul(description.at("OWNER")))),
+        program_(description.at("PROGRAM")) {
+    for (const auto& [k, v] : description) {
+      if (k.starts_with("CLIENT_")) client_environment_[k.substr(7)] = v;
+    }
+    as_user_ = run_as(owner_);
+  }
   // Asked to quit, a compositor shuts its Xwayland down and removes that
   // server's lock file and socket from /tmp. Killed, or with its Xwayland
   // killed under it, it leaves them behind (mutter and KWin did).
@@ -119,6 +130,15 @@ class Compositor : public Platform {
     if (!compositor_) return;
     kill(compositor_pid(), SIGTERM);
     compositor_->await_end(5s);
+  }
+  Environment description() const override {
+    Environment d{{"OWNER", std::to_string(owner_)}, {"PROGRAM", program_}};
+    for (const auto& [k, v] : client_environment_) d["CLIENT_" + k] = v;
+    return d;
+  }
+  std::string ended() override {
+    if (!compositor_ || compositor_->running()) return "";
+    return "the compositor ended; its log:\n" + slurp(log_);
   }
   std::unique_ptr<Process> start(const Environment& env,
                                  const std::string& stdout_path) const override {
@@ -154,7 +174,14 @@ class Compositor : public Platform {
         {"/bin/sh", "-c", "echo $$ > " + pid_file().string() + " && exec \"$0\" \"$@\" 2>&1"},
         command);
   }
-  fs::path pid_file() const { return dir_.path / "compositor.pid"; }
+  fs::path pid_file() const { return dir_->path / "compositor.pid"; }
+  // The command prefix that runs a client as `uid`: none for this process's
+  // own user.
+  static std::vector<std::string> run_as(uid_t uid) {
+    if (uid == getuid()) return {};
+    return {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
+            "--clear-groups"};
+  }
   // The compositor's own process: the one logged() recorded, else the one
   // started.
   pid_t compositor_pid() const {
@@ -162,20 +189,24 @@ class Compositor : public Platform {
     if (std::ifstream(pid_file()) >> pid) return pid;
     return compositor_->pid();
   }
-  SessionDir dir_;  // declared first, so that it goes after the compositor
-  uid_t owner_;     // the session's user
+  // Declared first, so that it goes after the compositor; none where
+  // another process brought the session up.
+  std::unique_ptr<SessionDir> dir_;
+  uid_t owner_;  // the session's user
   std::unique_ptr<Process> compositor_;
+  fs::path log_;                      // what the compositor prints
   Environment client_environment_;    // what an X11 client of the session needs
   std::vector<std::string> as_user_;  // the command prefix that runs a client as the session's user
-  std::string program_ = LIFETOY_PROGRAM;
+  std::string program_ = setting("LIFETOY_PROGRAM", LIFETOY_PROGRAM);
 };
 
 // sway refuses to run as root: the session, the program with it, runs as the
 // unprivileged "nobody", without adding a user to the machine.
 class Sway : public Compositor {
  public:
+  using Compositor::Compositor;
   explicit Sway(const XServer& server) : Compositor(kNobody) {
-    const fs::path config = dir_.path / "config", env_file = dir_.path / "environment";
+    const fs::path config = dir_->path / "config", env_file = dir_->path / "environment";
     // At a fractional scale sway 1.10 blends neighbouring pixels by default,
     // which no exact picture survives; "nearest", a setting of its own,
     // keeps each pixel's colour, as sway 1.7 does by default.
@@ -188,11 +219,11 @@ class Sway : public Compositor {
                           // The program's fixed-size window floats, as a dialog-sized window does.
                           << "for_window [class=\"Lifetoy\"] floating enable\n"
                           << "exec " << session_script(env_file) << "\n";
-    as_user_ = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody),
-                "--regid=" + std::to_string(kNobody), "--clear-groups"};
+    as_user_ = run_as(kNobody);
     std::vector<std::string> argv = as_user_;
     argv.insert(argv.end(), {"/usr/bin/sway", "-c", config.string()});
-    const std::string dir = dir_.path.string();
+    const std::string dir = dir_->path.string();
+    log_ = dir_->path / "sway.log";
     compositor_ = std::make_unique<Process>(
         argv,
         Environment{{"DISPLAY", server.name()},
@@ -203,13 +234,14 @@ class Sway : public Compositor {
                     {"WLR_BACKENDS", "x11"},
                     {"WLR_RENDERER", "pixman"},
                     {"WLR_X11_OUTPUTS", "1"}},
-        (dir_.path / "sway.log").string());
+        log_.string());
     client_environment_ = x11_client_environment(env_file);
     client_environment_.insert({{"HOME", dir}, {"XDG_RUNTIME_DIR", dir}});
     // The build tree may lie where that user cannot reach; the program
     // needs nothing of it beside itself.
-    program_ = (dir_.path / "lifetoy").string();
-    fs::copy_file(LIFETOY_PROGRAM, program_);
+    const std::string program = program_;
+    program_ = (dir_->path / "lifetoy").string();
+    fs::copy_file(program, program_);
     fs::permissions(program_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
     wait_for_output(server);
@@ -223,11 +255,12 @@ class Sway : public Compositor {
 // GNOME's compositor, on a session bus of its own.
 class Mutter : public Compositor {
  public:
+  using Compositor::Compositor;
   explicit Mutter(const XServer& server) : Compositor(getuid()) {
-    const std::string dir = dir_.path.string();
-    const fs::path log = dir_.path / "mutter.log";
+    const std::string dir = dir_->path.string();
+    log_ = dir_->path / "mutter.log";
     compositor_ = std::make_unique<Process>(
-        with(on_session_bus(dir_.path), logged({"mutter", "--nested", "--wayland"})),
+        with(on_session_bus(dir_->path), logged({"mutter", "--nested", "--wayland"})),
         Environment{{"DISPLAY", server.name()},
                     {"HOME", dir},
                     {"XDG_RUNTIME_DIR", dir},
@@ -236,12 +269,12 @@ class Mutter : public Compositor {
                     {"MUTTER_DEBUG_DUMMY_MODE_SPECS",
                      std::to_string(server.width()) + "x" + std::to_string(server.height())},
                     {"MUTTER_DEBUG_DUMMY_MONITOR_SCALES", scale_text()}},
-        log.string());
+        log_.string());
     const std::string display =
-        wait_for_line(log, std::regex("Using public X11 display (:[0-9]+)"), 30s);
+        wait_for_line(log_, std::regex("Using public X11 display (:[0-9]+)"), 30s);
     // Xwayland admits only clients that hold mutter's cookie.
     std::string cookie;
-    for (const auto& e : fs::directory_iterator(dir_.path)) {
+    for (const auto& e : fs::directory_iterator(dir_->path)) {
       if (e.path().filename().string().starts_with(".mutter-Xwaylandauth.")) {
         cookie = e.path().string();
       }
@@ -258,18 +291,20 @@ class Mutter : public Compositor {
 // centred under a title bar, as on a Plasma desktop.
 class Kwin : public Compositor {
  public:
+  using Compositor::Compositor;
   explicit Kwin(const XServer& server) : Compositor(getuid()) {
-    const std::string dir = dir_.path.string();
-    const fs::path env_file = dir_.path / "environment", script = dir_.path / "session";
+    const std::string dir = dir_->path.string();
+    const fs::path env_file = dir_->path / "environment", script = dir_->path / "session";
     std::ofstream(script) << "#!/bin/sh\n" << session_script(env_file) << "\nexec sleep infinity\n";
     fs::permissions(script, fs::perms::owner_all);
     // Some releases install kwin_wayland with a file capability that lies
     // outside a container's bounding set, where running it fails; a copy
     // carries none, and KWin needs none here.
-    const fs::path kwin = dir_.path / "kwin_wayland";
+    const fs::path kwin = dir_->path / "kwin_wayland";
     fs::copy_file("/usr/bin/kwin_wayland", kwin);
+    log_ = dir_->path / "kwin.log";
     compositor_ = std::make_unique<Process>(
-        with(on_session_bus(dir_.path),
+        with(on_session_bus(dir_->path),
              logged({kwin.string(), "--x11-display", server.name(), "--xwayland", "--width",
                      points(server.width()), "--height", points(server.height()), "--scale",
                      scale_text(), "--no-lockscreen", "--exit-with-session", script.string()})),
@@ -279,7 +314,7 @@ class Kwin : public Compositor {
                     {"XDG_CONFIG_HOME", dir + "/config"},
                     {"WAYLAND_DISPLAY", ""},
                     {"QT_QPA_PLATFORM", "xcb"}},
-        (dir_.path / "kwin.log").string());
+        log_.string());
     client_environment_ = x11_client_environment(env_file);
     wait_for_output(server);
   }
@@ -288,13 +323,27 @@ class Kwin : public Compositor {
 
 }  // namespace
 
-double screen_scale() { return LIFETOY_SCREEN_SCALE; }
+double screen_scale() { return std::stod(setting("LIFETOY_SCREEN_SCALE", "1")); }
 
-std::unique_ptr<Platform> make_platform(const XServer& server) {
-  const std::string compositor = LIFETOY_COMPOSITOR;
-  if (compositor == "sway") return std::make_unique<Sway>(server);
-  if (compositor == "kwin") return std::make_unique<Kwin>(server);
-  return std::make_unique<Mutter>(server);
+namespace {
+
+// Brings up (a server) or attaches to (a description) the compositor that
+// LIFETOY_COMPOSITOR names.
+template <class From>
+std::unique_ptr<Platform> compositor(const From& from) {
+  const std::string name = setting("LIFETOY_COMPOSITOR");
+  if (name == "sway") return std::make_unique<Sway>(from);
+  if (name == "mutter") return std::make_unique<Mutter>(from);
+  if (name == "kwin") return std::make_unique<Kwin>(from);
+  throw std::runtime_error("LIFETOY_COMPOSITOR is " + name + ", not sway, mutter or kwin");
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> make_platform(const XServer& server) { return compositor(server); }
+
+std::unique_ptr<Platform> attach_platform(const XServer&, const Environment& description) {
+  return compositor(description);
 }
 
 }  // namespace e2e

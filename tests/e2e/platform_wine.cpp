@@ -1,7 +1,8 @@
-// The Windows build, run by Wine in the virtual desktop of a prefix made
-// for the tests (wine_prefix.sh, LIFETOY_WINEPREFIX). The desktop is up
-// before the first program starts, so that a start waits for the program
-// and not for Wine; Wine draws no pointer of the library's in the window.
+// The Windows build (LIFETOY_PROGRAM, an .exe), run by Wine in the virtual
+// desktop of a prefix made for the tests (wine_prefix.sh,
+// LIFETOY_WINEPREFIX). The desktop is up before the first program starts,
+// so that a start waits for the program and not for Wine; Wine draws no
+// pointer of the library's in the window.
 // Every Windows program starts through the tests' launcher (wine.h), and
 // the program's Unix process is made to end slowly, past the half second
 // after which Wine's server kills it: the tests must still learn its exit.
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "platform.h"
 #include "wine.h"
@@ -23,9 +25,30 @@ std::string windows_path(const std::filesystem::path& path) {
   return p;
 }
 
+std::string prefix() { return setting("LIFETOY_WINEPREFIX"); }
+
 class Wine : public Platform {
  public:
+  // Wine, up on `display` for another process's tests.
+  explicit Wine(std::string display) : display_(std::move(display)) {}
+  // Brings Wine up, and takes it down with the object: its server, kept
+  // between programs (by default it ends 3 s after the last), and its
+  // desktop. The desktop closes a second or so after the last program on
+  // it ends, and opens again with the next: what it costs, the tests wait
+  // for as part of a start.
   Wine(std::string display, int width, int height) : display_(std::move(display)) {
+    server_ = std::make_unique<Process>(
+        std::vector<std::string>{"/usr/bin/wineserver", "--foreground", "--persistent"},
+        environment());
+    // A Wine program started before the server listens starts a server of
+    // its own, and this one then ends.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!server_listens()) {
+      if (!server_->running() || Clock::now() > deadline) {
+        throw std::runtime_error("Wine's server did not start");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // between looks
+    }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     desktop_ = std::make_unique<Process>(
         std::vector<std::string>{"/usr/bin/wine", "explorer", "/desktop=Default," + size},
@@ -34,17 +57,19 @@ class Wine : public Platform {
     if (!x.find_window(width, height, std::chrono::seconds(60))) {
       throw std::runtime_error("Wine's desktop did not open");
     }
-    // Should the test be killed, the server's folder goes all the same. Its
-    // record stays: the record's path is the prefix's, which the next test
-    // may already be using; a record naming a folder that is gone makes
-    // Wine make that folder again, and that test's end removes both.
+    // Should this process be killed, the server's folder goes all the same.
+    // Its record stays: the record's path is the prefix's, which the next
+    // run may already be using; a record naming a folder that is gone makes
+    // Wine make that folder again, and that run's end removes both.
     if (const auto folder = server_folder()) remove_after_exit(*folder);
   }
   ~Wine() override {
+    if (!server_) return;
     Process stop({"/usr/bin/wineserver", "-k"}, environment());
     stop.wait(std::chrono::seconds(30));
     Process gone({"/usr/bin/wineserver", "-w"}, environment());
     gone.wait(std::chrono::seconds(30));
+    server_->wait(std::chrono::seconds(5));
     forget_server_folder();
   }
 
@@ -52,7 +77,7 @@ class Wine : public Platform {
                                  const std::string& stdout_path) const override {
     Environment all = environment();
     for (const auto& [k, v] : env) all[k] = v;
-    return start_windows_program({LIFETOY_PROGRAM}, all, stdout_path);
+    return start_windows_program({windows_exe()}, all, stdout_path);
   }
   bool framed() const override { return true; }
   // Measured: after Enter and then a middle click, the click's readout
@@ -61,31 +86,43 @@ class Wine : public Platform {
   bool keeps_input_order() const override { return false; }
   // A start under Wine takes a few seconds, more on a loaded machine.
   std::chrono::milliseconds start_timeout() const override { return std::chrono::seconds(60); }
+  std::string ended() override {
+    return server_ && !server_->running() ? "Wine's server ended" : "";
+  }
 
   // The program's Unix process, and reg's, end 1.5 s late (slow_exit.c);
   // so does start.exe's, through which Wine runs a program named on its
   // command line without a path ("wine reg").
   Environment environment() const override {
     return {{"DISPLAY", display_},
-            {"WINEPREFIX", LIFETOY_WINEPREFIX},
+            {"WINEPREFIX", prefix()},
             {"WINEDEBUG", "-all"},
             {"LD_PRELOAD", SLOW_EXIT_SO},
             {"SLOW_EXIT_PROGRAMS",
-             std::filesystem::path(LIFETOY_PROGRAM).filename().string() + ":reg.exe:start.exe"}};
+             std::filesystem::path(windows_exe()).filename().string() + ":reg.exe:start.exe"}};
   }
 
  private:
   // Debian's Wine keeps its server's socket in a folder it makes under
   // $TMPDIR or /tmp, names in the prefix's "wineserver" file and never
   // removes. None is named where Wine uses the user's runtime folder.
-  static std::filesystem::path record() {
-    return std::filesystem::path(LIFETOY_WINEPREFIX) / "wineserver";
-  }
+  static std::filesystem::path record() { return std::filesystem::path(prefix()) / "wineserver"; }
   static std::optional<std::filesystem::path> server_folder() {
     std::string name;
     if (!(std::ifstream(record()) >> name)) return std::nullopt;
     if (!name.starts_with("wine-") || name.find('/') != std::string::npos) return std::nullopt;
     return std::filesystem::temp_directory_path() / name;
+  }
+  // Whether the server's socket is in its folder, in the subfolder Wine
+  // names after the prefix.
+  static bool server_listens() {
+    const auto folder = server_folder();
+    std::error_code none;
+    if (!folder || !std::filesystem::is_directory(*folder, none)) return false;
+    for (const auto& e : std::filesystem::directory_iterator(*folder, none)) {
+      if (std::filesystem::exists(e.path() / "socket", none)) return true;
+    }
+    return false;
   }
   // With the server stopped, the folder and its record go; the next start
   // makes anew.
@@ -96,7 +133,7 @@ class Wine : public Platform {
   }
 
   std::string display_;
-  std::unique_ptr<Process> desktop_;
+  std::unique_ptr<Process> server_, desktop_;
 };
 
 }  // namespace
@@ -137,10 +174,16 @@ std::unique_ptr<Process> start_windows_program(const std::vector<std::string>& a
   return std::make_unique<Process>(args, env, stdout_path);
 }
 
+std::string windows_exe() { return setting("LIFETOY_PROGRAM"); }
+
 double screen_scale() { return 1; }
 
 std::unique_ptr<Platform> make_platform(const XServer& server) {
   return std::make_unique<Wine>(server.name(), server.width(), server.height());
+}
+
+std::unique_ptr<Platform> attach_platform(const XServer& server, const Environment&) {
+  return std::make_unique<Wine>(server.name());
 }
 
 }  // namespace e2e

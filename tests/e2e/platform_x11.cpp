@@ -1,4 +1,5 @@
 // The Linux build on a plain X server: a top-level window of its own.
+// LIFETOY_PROGRAM names the program (by default, this build's).
 #include "platform.h"
 
 namespace e2e {
@@ -11,12 +12,13 @@ class X11 : public Platform {
                                  const std::string& stdout_path) const override {
     Environment all{{"DISPLAY", display_}};
     for (const auto& [k, v] : env) all[k] = v;
-    return std::make_unique<Process>(std::vector<std::string>{LIFETOY_PROGRAM}, all, stdout_path);
+    return std::make_unique<Process>(std::vector<std::string>{program_}, all, stdout_path);
   }
   bool framed() const override { return false; }
 
  private:
   std::string display_;
+  std::string program_ = setting("LIFETOY_PROGRAM", LIFETOY_PROGRAM);
 };
 
 }  // namespace
@@ -24,6 +26,10 @@ class X11 : public Platform {
 double screen_scale() { return 1; }
 
 std::unique_ptr<Platform> make_platform(const XServer& server) {
+  return std::make_unique<X11>(server.name());
+}
+
+std::unique_ptr<Platform> attach_platform(const XServer& server, const Environment&) {
   return std::make_unique<X11>(server.name());
 }
 

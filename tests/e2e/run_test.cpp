@@ -39,9 +39,12 @@ TEST_F(Run, EscapeEndsWithStatusZero) {
   EXPECT_EQ(r.signal, 0);
 }
 
+// The tests of what a click acts on: also run where the screen is scaled.
+class Clicks : public Run {};
+
 // ------------------------------------------------------------ right button
 
-TEST_F(Run, RightClickPlacesTheCellUnderThePointer) {
+TEST_F(Clicks, RightClickPlacesTheCellUnderThePointer) {
   start();
   const Board board = shown();  // the first board, before any click
   // The first dead cell along a line of cells from (c, r) by (dc, dr).
@@ -79,7 +82,7 @@ TEST_F(Run, RightClickPlacesTheCellUnderThePointer) {
 
 // ------------------------------------------------------------ left button
 
-TEST_F(Run, LeftClickAppliesTheRuleAroundThePointer) {
+TEST_F(Clicks, LeftClickAppliesTheRuleAroundThePointer) {
   start();
   struct Case {
     const char* where;
@@ -102,7 +105,7 @@ TEST_F(Run, LeftClickAppliesTheRuleAroundThePointer) {
 // the mouse jumps in at once from cell to cell, clicking; later it leaves
 // the window and glides back in over a cell. The library's pointer, and so
 // the cell a click acts on, must be where the user's pointer is all along.
-TEST_F(Run, ClicksActOnTheCellUnderThePointerFromTheFirstMove) {
+TEST_F(Clicks, ClicksActOnTheCellUnderThePointerFromTheFirstMove) {
   XClient(server().name()).move(server().width() - 1, server().height() - 1);
   start(false);
   const int cells[][2] = {{3, 7}, {8, 1}, {0, 9}, {6, 4}};

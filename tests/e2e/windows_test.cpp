@@ -34,12 +34,14 @@ testing::AssertionResult windows_program(const std::vector<std::string>& argv) {
 // 800 x 600 inside, so no graphics mode can be set. Wine gives a program a
 // desktop of its own by the program's file name: a copy of the program
 // under a name of its own gets the small one, and the others keep theirs.
-TEST(WindowsStartupFailure, NoRoomForTheWindowShowsWhyAndEndsWithStatusOne) {
+class WindowsStartupFailure : public OnDesktop {};
+
+TEST_F(WindowsStartupFailure, NoRoomForTheWindowShowsWhyAndEndsWithStatusOne) {
   const TempDir scratch;
   const fs::path trace = scratch.path / "wine.log";
   const std::string name = "lifetoy-small-desktop.exe";
   const fs::path program = scratch.path / name;
-  fs::copy_file(LIFETOY_PROGRAM, program);
+  fs::copy_file(windows_exe(), program);
   constexpr int kSmallWidth = 640, kSmallHeight = 480;
   ASSERT_TRUE(
       windows_program({"reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\" + name + "\\Explorer",
@@ -88,6 +90,12 @@ TEST(WindowsStartupFailure, NoRoomForTheWindowShowsWhyAndEndsWithStatusOne) {
   }
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 1);
+  // The next test on this desktop must not find the small one in front.
+  const auto closing = Clock::now();
+  while (!x.window_gone()) {
+    ASSERT_LT(Clock::now() - closing, platform().start_timeout()) << "the small desktop stayed";
+    std::this_thread::sleep_for(20ms);  // between looks, not a condition
+  }
 }
 
 }  // namespace

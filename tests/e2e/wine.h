@@ -14,6 +14,9 @@
 
 namespace e2e {
 
+// The Windows program under test (LIFETOY_PROGRAM): its path here.
+std::string windows_exe();
+
 // Starts `argv` in the tests' prefix: a Windows program (its path on this
 // machine, or a name Windows finds on its path, such as "reg"), then its
 // arguments. The process ends once the program has, with the program's

@@ -101,6 +101,22 @@ XServer::XServer(int width, int height, const std::string& fbdir) : width_(width
   name_ += number.substr(0, number.find('\n'));
 }
 
+std::unique_ptr<XServer> XServer::attach(std::string name, int width, int height) {
+  std::unique_ptr<XServer> s(new XServer);
+  s->name_ = std::move(name);
+  s->width_ = width;
+  s->height_ = height;
+  return s;
+}
+
+bool XServer::running() {
+  if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) {
+    pid_ = -1;  // reaped: nothing left to stop
+    ended_ = true;
+  }
+  return !ended_;
+}
+
 XServer::~XServer() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
@@ -384,6 +400,11 @@ XClient::Identity XClient::identity() {
 void XClient::focus() {
   XRaiseWindow(dpy_, window_);
   XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
+  XSync(dpy_, False);
+}
+
+void XClient::focus_pointer_root() {
+  XSetInputFocus(dpy_, PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(dpy_, False);
 }
 

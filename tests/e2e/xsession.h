@@ -25,17 +25,24 @@ class XServer {
  public:
   // With `fbdir`, the server also keeps its framebuffer as a file there.
   XServer(int width, int height, const std::string& fbdir = "");
+  // A server another process started and keeps: used, never stopped.
+  static std::unique_ptr<XServer> attach(std::string name, int width, int height);
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
   const std::string& name() const { return name_; }
   int width() const { return width_; }
   int height() const { return height_; }
+  // Whether the server this object started still runs (an attached one is
+  // not watched: true).
+  bool running();
 
  private:
+  XServer() = default;
   int pid_ = -1;
+  bool ended_ = false;
   std::string name_;
-  int width_, height_;
+  int width_ = 0, height_ = 0;
 };
 
 struct ExitResult {
@@ -139,6 +146,10 @@ class XClient {
   // Raises the window and gives it the keyboard, as a window manager does
   // when the user clicks it.
   void focus();
+
+  // Gives the keyboard back to whatever window the pointer is in, as a new
+  // server does, undoing a focus() whose window has gone.
+  void focus_pointer_root();
 
   // Asks the window to close, as a window manager's close button does.
   void request_close();

@@ -68,7 +68,7 @@ TEST_F(Run, WindowCloseRequestIsLeftToTheLibraryWhichIgnoresIt) {
 
 // ------------------------------------------------------------ start-up failures
 
-class StartupFailure : public testing::Test {
+class StartupFailure : public OnDesktop {
  protected:
   // Runs the program with `env` and a stand-in xmessage that records its
   // arguments, one per line; returns how it ended.
