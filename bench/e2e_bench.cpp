@@ -23,7 +23,10 @@
 #include <sstream>
 #include <thread>
 
-#include "xsession.h"
+#include "model.h"
+#include "process.h"
+#include "xclient.h"
+#include "xserver.h"
 
 using namespace e2e;
 namespace fs = std::filesystem;

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "files.h"
+
 namespace e2e {
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform.h"
-#include "xsession.h"
+#include "xserver.h"
 
 namespace e2e {
 

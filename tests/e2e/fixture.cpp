@@ -1,8 +1,12 @@
 #include "fixture.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+
+#include "png.h"
 
 namespace e2e {
 namespace {
@@ -36,7 +40,7 @@ const auto* const kSession = testing::AddGlobalTestEnvironment(new Session);
 // Whether a program's window shows on the desktop: its own top-level
 // window, or a board inside the desktop's.
 bool program_window_shown(XClient& x) {
-  return platform().framed() ? x.find_board_area(server().width(), server().height(), 0ms)
+  return platform().framed() ? x.find_area(server().width(), server().height(), 0ms, locate_board)
                              : x.find_window(kWidth, kHeight, 0ms);
 }
 
@@ -50,15 +54,11 @@ void OnDesktop::SetUp() {
   XClient x(server().name());
   x.move(server().width() / 2, server().height() / 2);
   x.focus_pointer_root();
-  const auto deadline = Clock::now() + kPictureDeadline;
-  while (program_window_shown(x)) {
-    if (Clock::now() >= deadline) {
-      const std::string shot = evidence_path("not-clear");
-      write_png(x.grab_screen(), shot);
-      GTEST_FAIL() << "a program's window is still on the desktop after "
-                   << kPictureDeadline.count() << " s; the screen: " << shot;
-    }
-    std::this_thread::sleep_for(20ms);  // between looks, not a condition
+  if (!wait_until([&] { return !program_window_shown(x); }, kPictureDeadline, 20ms)) {
+    const std::string shot = evidence_path("not-clear");
+    write_png(x.grab_screen(), shot);
+    GTEST_FAIL() << "a program's window is still on the desktop after " << kPictureDeadline.count()
+                 << " s; the screen: " << shot;
   }
 }
 
@@ -71,18 +71,6 @@ std::string evidence_path(const std::string& what) {
          "-" + what + ".png";
 }
 
-std::vector<Board> rule_orbit(const Board& b, int x, int y) {
-  std::vector<Board> orbit;
-  Board next = apply_rule(b, x, y);
-  // The rule is deterministic on a finite board, so its passes end in a
-  // cycle; the orbit is complete once a board comes again.
-  while (std::find(orbit.begin(), orbit.end(), next) == orbit.end()) {
-    orbit.push_back(next);
-    next = apply_rule(next, x, y);
-  }
-  return orbit;
-}
-
 void Run::start(bool park_first) {
   const Platform& p = platform();
   // A second start in the same test opens the window where the first was,
@@ -91,9 +79,9 @@ void Run::start(bool park_first) {
   parked_ = false;
   program_ = p.start();
   x_ = std::make_unique<XClient>(server().name());
-  const bool found =
-      p.framed() ? x_->find_board_area(server().width(), server().height(), p.start_timeout())
-                 : x_->find_window(kWidth, kHeight, p.start_timeout());
+  const bool found = p.framed() ? x_->find_area(server().width(), server().height(),
+                                                p.start_timeout(), locate_board)
+                                : x_->find_window(kWidth, kHeight, p.start_timeout());
   if (!found) {
     const std::string shot = evidence_path("no-board");
     write_png(XClient(server().name()).grab_screen(), shot);
@@ -108,7 +96,7 @@ void Run::start(bool park_first) {
   // (GNOME's mutter at times sent none even for later moves), and a pointer
   // the library drew at a guessed place would stay there. Elsewhere the
   // first picture may show it anywhere.
-  if (await({{0, generations_.at(0).board, {}}}, resting ? Pointer{} : kAnywhere) < 0) {
+  if (await({{0, generations_.at(0).board, {}}}, resting ? kParked : kAnywhere) < 0) {
     throw std::runtime_error(resting ? "the library's pointer is not where the pointer rests"
                                      : "the first picture never showed");
   }
@@ -145,32 +133,22 @@ void Run::TearDown() {
 }
 
 bool Run::poll(const std::function<bool(const Frame&)>& matches, Frame* last) {
-  const auto deadline = Clock::now() + kPictureDeadline;
-  do {
+  const auto shows = [&] {
     Frame f = x_->grab();
     if (matches(f)) return true;
     *last = std::move(f);
-    std::this_thread::sleep_for(2ms);  // between reads, not a condition
-  } while (Clock::now() < deadline);
-  return false;
+    return false;
+  };
+  return static_cast<bool>(wait_until(shows, kPictureDeadline, 2ms));
 }
 
 void Run::report_miss(const std::function<bool(const Frame&)>& matches, const Frame& last,
                       const Frame& expected, Pointer pointer, const std::string& what) {
   // Keep looking a while, to tell a late picture from a wrong one.
-  const auto missed = Clock::now();
-  std::string late = "it did not come in " + std::to_string(kLateLook.count()) + " s more";
-  while (Clock::now() - missed < kLateLook) {
-    if (matches(x_->grab())) {
-      late = "it came " +
-             std::to_string(
-                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - missed)
-                     .count()) +
-             " ms after the deadline";
-      break;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
+  const Waited came = wait_until([&] { return matches(x_->grab()); }, kLateLook);
+  const std::string late =
+      came ? "it came " + std::to_string(came.took.count()) + " ms after the deadline"
+           : "it did not come in " + std::to_string(kLateLook.count()) + " s more";
   static int misses = 0;
   const std::string shot = evidence_path("missed-" + std::to_string(++misses));
   write_png(last, shot);
@@ -240,21 +218,9 @@ bool Run::click(int px, int py, int button, std::chrono::milliseconds hold) {
   const int column = cell_of(px, kOriginX), row = cell_of(py, kOriginY);
   const Readout target{true, column, row};
   // Only a picture the press alone can make shows that it was handled.
-  if (now_.readout == target && !marker()) return false;
+  if (now_.readout == target && !sync()) return false;
 
-  std::vector<Picture> expected;
-  if (button == kLeft) {
-    for (const Board& b : rule_orbit(now_.board, column, row)) {
-      expected.push_back({now_.generation, b, target});
-    }
-  } else {
-    Picture p = now_;
-    p.readout = target;
-    if (button == kRight && column >= 0 && column < 10 && row >= 0 && row < 10) {
-      p.board[static_cast<size_t>(row)][static_cast<size_t>(column)] = 1;
-    }
-    expected.push_back(p);
-  }
+  const std::vector<Picture> expected = after_press(now_, px, py, button);
 
   x_->move(px, py);
   if (hold == 0ms) {
@@ -274,28 +240,28 @@ bool Run::click(int px, int py, int button, std::chrono::milliseconds hold) {
   if (button != kLeft) return true;
   std::vector<Board> boards;
   for (const Picture& p : expected) boards.push_back(p.board);
-  return marker(boards);
+  return sync(boards);
 }
 
-Pointer Run::marker_place() const {
+Pointer Run::sync_place() const {
   // Two places below the board, one of them the resting corner.
   const Readout corner{true, cell_of(kParkX, kOriginX), cell_of(kParkY, kOriginY)};
-  return now_.readout == corner ? Pointer{kParkX - kPitch, kParkY} : Pointer{};
+  return now_.readout == corner ? Pointer{kParkX - kPitch, kParkY} : kParked;
 }
 
-bool Run::click_marker(const std::function<bool(const Readout&, Pointer)>& shows) {
-  const Pointer at = marker_place();
+bool Run::click_sync(const std::function<bool(const Readout&, Pointer)>& shows) {
+  const Pointer at = sync_place();
   x_->move(at.x, at.y);
   x_->click(kMiddle);
   if (!shows({true, cell_of(at.x, kOriginX), cell_of(at.y, kOriginY)}, at)) return false;
-  if (at == Pointer{}) return true;
-  // Once the marker shows, nothing more is coming: the same picture, parked.
+  if (at == kParked) return true;
+  // Once the sync click shows, nothing more is coming: the same picture, parked.
   park();
   return await({now_}) >= 0;
 }
 
-bool Run::marker(const std::vector<Board>& boards) {
-  return click_marker([&](const Readout& readout, Pointer at) {
+bool Run::sync(const std::vector<Board>& boards) {
+  return click_sync([&](const Readout& readout, Pointer at) {
     std::vector<Picture> expected;
     for (const Board& b : boards) expected.push_back({now_.generation, b, readout});
     return await(expected, at) >= 0;
@@ -305,11 +271,11 @@ bool Run::marker(const std::vector<Board>& boards) {
 bool Run::enter() {
   x_->tap(XK_Return);
   if (!platform().keeps_input_order()) {
-    // No marker can show that the key is done: the picture must show a
+    // No sync click can show that the key is done: the picture must show a
     // later generation, and one more may still come.
     return await_later_generation(now_.readout);
   }
-  return click_marker(
+  return click_sync(
       [&](const Readout& readout, Pointer at) { return await_later_generation(readout, at); });
 }
 

@@ -14,11 +14,13 @@
 #include "desktop.h"
 #include "model.h"
 #include "platform.h"
-#include "xsession.h"
+#include "process.h"
+#include "wait.h"
+#include "xclient.h"
+#include "xserver.h"
 
 namespace e2e {
 
-constexpr int kLeft = 1, kMiddle = 2, kRight = 3;  // X button numbers
 constexpr auto kExitTimeout = 10s;
 // How long a test waits for a picture it expects. Only a fault reaches it:
 // the expected picture normally shows within milliseconds, and within a few
@@ -51,19 +53,11 @@ class OnDesktop : public testing::Test {
 // the test and of `what`, so that tests run side by side keep their own.
 std::string evidence_path(const std::string& what);
 
-// A picture the program can show: a generation's palette, a board and a
-// readout.
-struct Picture {
-  size_t generation = 0;
-  Board board{};
-  Readout readout;
-};
-
 // Each test drives the program and knows from the model which picture each
 // input must bring; it reads the window until that picture shows, with a
 // deadline that only a fault reaches. That an input changed nothing, or that
-// nothing more is coming, is proved by a marker: a middle click whose only
-// effect is a new readout. Once the marker's readout shows, the program has
+// nothing more is coming, is proved by a sync click: a middle click whose only
+// effect is a new readout. Once the sync click's readout shows, the program has
 // handled every input given before it.
 class Run : public OnDesktop {
  protected:
@@ -81,28 +75,28 @@ class Run : public OnDesktop {
   // returns its index. When the deadline passes first, fails the test, says
   // how the last picture differed from the first expected one and whether
   // an expected one came later, and returns -1.
-  int await(const std::vector<Picture>& pictures, Pointer pointer = {});
+  int await(const std::vector<Picture>& pictures, Pointer pointer = kParked);
   // The same, for a picture of any generation after the current one with
   // its own board (Enter is level-triggered: one press may regenerate any
   // number of times) and `readout`.
-  bool await_later_generation(Readout readout, Pointer pointer = {});
+  bool await_later_generation(Readout readout, Pointer pointer = kParked);
 
   // Presses `button` over window pixel (px, py), held for `hold` (none:
   // pressed and released back to back), waits for what the program must
   // make of it, then parks the pointer. The program reads the pointer when
   // it handles the press, so the pointer stays until the press shows. A
-  // left click may apply the rule any number of times, and a marker then
+  // left click may apply the rule any number of times, and a sync click then
   // proves that no more is coming. Returns false, the test failed, when an
   // expected picture did not show.
   bool click(int px, int py, int button, std::chrono::milliseconds hold = 0ms);
   // A middle click whose readout differs from the one shown, over one of
   // two places beside the resting corner; the picture must then show one
   // of `boards` with the current generation. Returns whether it did.
-  bool marker(const std::vector<Board>& boards);
-  bool marker() { return marker({now_.board}); }
-  // Enter, then a marker: the picture must show a later generation. Where
-  // the platform does not keep keys and buttons in order, without the
-  // marker, and a later generation still may come.
+  bool sync(const std::vector<Board>& boards);
+  bool sync() { return sync({now_.board}); }
+  // Enter, then a sync click: the picture must show a later generation. Where
+  // the platform does not keep keys and buttons in order, without the sync
+  // click, and a later generation still may come.
   bool enter();
 
   // The board now shown.
@@ -122,12 +116,12 @@ class Run : public OnDesktop {
   // Whether the last start() parked the pointer: a test that starts the
   // program again at once opens the window under the resting pointer.
   bool parked_ = false;
-  // Where a marker clicks: a place whose readout is not the one shown.
-  Pointer marker_place() const;
+  // Where a sync click clicks: a place whose readout is not the one shown.
+  Pointer sync_place() const;
   // Middle-clicks there, waits until `shows(its readout, where it
   // clicked)` says the picture it must bring showed, then parks the
   // pointer and waits for that picture again.
-  bool click_marker(const std::function<bool(const Readout&, Pointer)>& shows);
+  bool click_sync(const std::function<bool(const Readout&, Pointer)>& shows);
   // Reads the window until `matches` accepts a picture (true), or the
   // deadline (false; the last picture read is then in `*last`).
   bool poll(const std::function<bool(const Frame&)>& matches, Frame* last);
@@ -135,8 +129,5 @@ class Run : public OnDesktop {
   void report_miss(const std::function<bool(const Frame&)>& matches, const Frame& last,
                    const Frame& expected, Pointer pointer, const std::string& what);
 };
-
-// The boards that one or more passes of the rule around (x, y) make of `b`.
-std::vector<Board> rule_orbit(const Board& b, int x, int y);
 
 }  // namespace e2e

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
@@ -104,6 +105,36 @@ std::vector<std::uint8_t> render(const Board& b, const Readout& r) {
   return px;
 }
 
+std::vector<Board> rule_orbit(const Board& b, int x, int y) {
+  std::vector<Board> orbit;
+  Board next = apply_rule(b, x, y);
+  // The rule is deterministic on a finite board, so its passes end in a
+  // cycle; the orbit is complete once a board comes again.
+  while (std::find(orbit.begin(), orbit.end(), next) == orbit.end()) {
+    orbit.push_back(next);
+    next = apply_rule(next, x, y);
+  }
+  return orbit;
+}
+
+std::vector<Picture> after_press(const Picture& now, int px, int py, int button) {
+  const int column = cell_of(px, kOriginX), row = cell_of(py, kOriginY);
+  const Readout readout{true, column, row};
+  if (button == kLeft) {
+    std::vector<Picture> pictures;
+    for (const Board& b : rule_orbit(now.board, column, row)) {
+      pictures.push_back({now.generation, b, readout});
+    }
+    return pictures;
+  }
+  Picture p = now;
+  p.readout = readout;
+  if (button == kRight && column >= 0 && column < 10 && row >= 0 && row < 10) {
+    p.board[static_cast<size_t>(row)][static_cast<size_t>(column)] = 1;
+  }
+  return {p};
+}
+
 Frame to_frame(const std::vector<std::uint8_t>& indexed, const Palette& p) {
   Frame f{kWidth, kHeight, std::vector<std::uint32_t>(indexed.size())};
   for (size_t i = 0; i < indexed.size(); ++i) f.pixels[i] = p[indexed[i]];
@@ -156,6 +187,48 @@ std::optional<Board> decode(const Frame& f, const Palette& p) {
     }
   }
   return b;
+}
+
+namespace {
+
+// The length of the run of `f`'s pixels equal to f.at(x, y), from there
+// along (dx, dy).
+int run_length(const Frame& f, int x, int y, int dx, int dy) {
+  const std::uint32_t c = f.at(x, y);
+  int n = 0;
+  while (x < f.width && y < f.height && f.at(x, y) == c) {
+    ++n;
+    x += dx;
+    y += dy;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::optional<Area> locate_board(const Frame& outer) {
+  // The board's outline is a square of one colour, 401 window pixels a side,
+  // whose top-left corner is window pixel (200, 100): a corner of that shape
+  // gives the scale and the window's place, which the whole board confirms.
+  constexpr int kBoardSide = 10 * kPitch + 1;
+  for (int y = 1; y < outer.height; ++y) {
+    for (int x = 1; x < outer.width; ++x) {
+      const std::uint32_t c = outer.at(x, y);
+      if (c == 0 || outer.at(x - 1, y) == c || outer.at(x, y - 1) == c) continue;
+      const int across = run_length(outer, x, y, 1, 0);
+      if (across < kBoardSide || std::abs(run_length(outer, x, y, 0, 1) - across) > 2) continue;
+      // Screens scale by quarters (125 %, 150 %, 200 %).
+      const double scale = std::round(4.0 * across / kBoardSide) / 4;
+      const Area window{x - static_cast<int>(std::lround(kOriginX * scale)),
+                        y - static_cast<int>(std::lround(kOriginY * scale)), kWidth, kHeight,
+                        scale};
+      if (window.inside(outer) &&
+          shows_whole_board([&](int px, int py) { return window.at(outer, px, py); })) {
+        return window;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace e2e

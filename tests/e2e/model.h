@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "xsession.h"
+#include "frame.h"
 
 namespace e2e {
 
@@ -60,6 +60,26 @@ struct Readout {
   bool operator==(const Readout&) const = default;
 };
 
+// A picture the program can show: a generation's palette, a board and a
+// readout.
+struct Picture {
+  size_t generation = 0;
+  Board board{};
+  Readout readout;
+};
+
+// The boards that one or more passes of the rule around (x, y) make of `b`.
+std::vector<Board> rule_orbit(const Board& b, int x, int y);
+
+constexpr int kLeft = 1, kMiddle = 2, kRight = 3;  // X button numbers
+
+// The pictures that `button` pressed over window pixel (px, py) may bring
+// where `now` shows: any press shows that cell in the readout; the right
+// button makes a cell of the board alive; the left one applies the rule
+// around the cell on each pass of the program's loop while it is held, so
+// any number of times.
+std::vector<Picture> after_press(const Picture& now, int px, int py, int button);
+
 // The picture, as palette indices, for a board and a readout.
 std::vector<std::uint8_t> render(const Board& b, const Readout& r);
 Frame to_frame(const std::vector<std::uint8_t>& indexed, const Palette& p);
@@ -75,8 +95,10 @@ struct Pointer {
   bool operator==(const Pointer&) const = default;
 };
 
-// A pointer whose place is not known: all the pixels that differ must then
-// fit in one pointer's box, anywhere.
+// The pointer resting in its corner, and a pointer whose place is not
+// known: all the pixels that differ must then fit in one pointer's box,
+// anywhere.
+constexpr Pointer kParked{kParkX, kParkY};
 constexpr Pointer kAnywhere{-1000, -1000};
 
 // Pixels that differ, the pointer's boxes aside.
@@ -85,11 +107,30 @@ struct Difference {
   int x = -1, y = -1;  // the first one
   std::string describe() const;
 };
-Difference compare(const Frame& a, const Frame& b, Pointer pointer = {});
+Difference compare(const Frame& a, const Frame& b, Pointer pointer = kParked);
 
 // The board that a picture shows: each cell's centre in the live colour or
 // black. Nothing when the palette shows live cells in black, which makes the
 // picture ambiguous.
 std::optional<Board> decode(const Frame& f, const Palette& p);
+
+// Whether a picture read through `at(x, y)` (0xRRGGBB) shows a whole board
+// drawn in the 800 x 600 window: one grid colour at the board's corners and
+// inside it, black just outside it and in the bottom-left corner of the
+// window (while the mode is set, the library briefly fills the window with
+// one colour).
+template <class PixelAt>
+bool shows_whole_board(const PixelAt& at) {
+  const std::uint32_t grid = at(200, 100);
+  return grid != 0 && at(600, 500) == grid && at(600, 100) == grid && at(200, 500) == grid &&
+         at(440, 340) == grid && at(199, 99) == 0 && at(601, 501) == 0 && at(10, 590) == 0;
+}
+
+// Where the program's 800 x 600 window lies in `outer`, the picture of a
+// bigger window that holds it (Wine's virtual desktop, the window's frame
+// and all), and at what scale `outer` shows it (as a compositor shows an X11
+// window on a scaled screen); nothing unless a whole board shows there. The
+// scale is read off the board's outline. For XClient::find_area().
+std::optional<Area> locate_board(const Frame& outer);
 
 }  // namespace e2e

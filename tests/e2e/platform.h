@@ -13,7 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "xsession.h"
+#include "process.h"
+#include "xserver.h"
 
 namespace e2e {
 

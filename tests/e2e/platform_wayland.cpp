@@ -18,9 +18,11 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
+#include "files.h"
 #include "platform.h"
+#include "wait.h"
+#include "xclient.h"
 
 namespace e2e {
 namespace {
@@ -30,13 +32,15 @@ namespace fs = std::filesystem;
 // The first match of `pattern`'s group 1 in the file at `path`, waited for.
 std::string wait_for_line(const fs::path& path, const std::regex& pattern,
                           std::chrono::seconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  do {
+  std::string found;
+  const auto matches = [&] {
     std::smatch m;
     const std::string text = slurp(path);
-    if (std::regex_search(text, m, pattern)) return m[1];
-    std::this_thread::sleep_for(20ms);
-  } while (Clock::now() < deadline);
+    if (!std::regex_search(text, m, pattern)) return false;
+    found = m[1];
+    return true;
+  };
+  if (wait_until(matches, timeout, 20ms)) return found;
   throw std::runtime_error("no line matching the pattern in " + path.string() + ":\n" +
                            slurp(path));
 }

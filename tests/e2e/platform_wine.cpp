@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <thread>
 
+#include "files.h"
 #include "platform.h"
+#include "wait.h"
 #include "wine.h"
+#include "xclient.h"
 
 namespace e2e {
 namespace {
@@ -42,12 +44,9 @@ class Wine : public Platform {
         environment());
     // A Wine program started before the server listens starts a server of
     // its own, and this one then ends.
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!server_listens()) {
-      if (!server_->running() || Clock::now() > deadline) {
-        throw std::runtime_error("Wine's server did not start");
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // between looks
+    const auto listens_or_ended = [&] { return server_listens() || !server_->running(); };
+    if (!wait_until(listens_or_ended, 30s, 20ms) || !server_listens()) {
+      throw std::runtime_error("Wine's server did not start");
     }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     desktop_ = std::make_unique<Process>(

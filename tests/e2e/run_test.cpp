@@ -25,7 +25,7 @@ TEST_F(Run, FirstPictureIsExactAndTheSameEveryRun) {
 TEST_F(Run, EnterShowsALaterGenerationAndKeypadEnterNothing) {
   start();
   x_->tap(XK_KP_Enter);
-  EXPECT_TRUE(marker()) << "the keypad's Enter changed the picture";
+  EXPECT_TRUE(sync()) << "the keypad's Enter changed the picture";
   EXPECT_TRUE(enter()) << "Enter showed no later generation";
 }
 
@@ -198,7 +198,7 @@ TEST_F(Run, RandomSessionShowsWhatEachInputMakes) {
         ASSERT_TRUE(click(px, py, kLeft, 30ms));
         break;
       case 4:
-        // What follows must know the generation shown: where no marker can
+        // What follows must know the generation shown: where no sync click can
         // show that Enter is done, the session goes without it.
         if (!platform().keeps_input_order()) break;
         x_->move(px, py);
@@ -207,7 +207,7 @@ TEST_F(Run, RandomSessionShowsWhatEachInputMakes) {
       case 5:
         x_->move(px, py);
         x_->tap(XK_KP_Enter);
-        ASSERT_TRUE(marker()) << "the keypad's Enter changed the picture";
+        ASSERT_TRUE(sync()) << "the keypad's Enter changed the picture";
         break;
     }
     ASSERT_TRUE(program_->running()) << "the program ended";

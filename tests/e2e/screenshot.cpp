@@ -8,7 +8,10 @@
 #include <exception>
 
 #include "model.h"
-#include "xsession.h"
+#include "png.h"
+#include "process.h"
+#include "xclient.h"
+#include "xserver.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 5) {

@@ -5,9 +5,10 @@
 
 #include <filesystem>
 #include <regex>
-#include <thread>
 
+#include "files.h"
 #include "fixture.h"
+#include "png.h"
 #include "wine.h"
 
 namespace e2e {
@@ -59,13 +60,9 @@ TEST_F(WindowsStartupFailure, NoRoomForTheWindowShowsWhyAndEndsWithStatusOne) {
   const std::regex shown("trace:msgbox:MSGBOX_OnInit L\"([^\"]*)\"");
   std::smatch m;
   std::string log;
-  const auto begin = Clock::now();
-  while (!std::regex_search(log = slurp(trace), m, shown) &&
-         Clock::now() < begin + platform().start_timeout()) {
-    std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_FALSE(m.empty()) << "no message box opened; Wine said:\n" << log;
-  const auto opened = Clock::now();
+  const Waited opened = wait_until([&] { return std::regex_search(log = slurp(trace), m, shown); },
+                                   platform().start_timeout(), 20ms);
+  ASSERT_TRUE(opened) << "no message box opened; Wine said:\n" << log;
   EXPECT_EQ(m[1], "Resolution not supported");
 
   // The small desktop shares the screen with the tests' own, which may lie
@@ -76,26 +73,23 @@ TEST_F(WindowsStartupFailure, NoRoomForTheWindowShowsWhyAndEndsWithStatusOne) {
       << "the small desktop never showed";
   x.move(kSmallWidth / 2, kSmallHeight / 2);
   ExitResult r;
-  const auto deadline = Clock::now() + platform().start_timeout();
-  while (!(r = run->wait(100ms)).exited && Clock::now() < deadline) {
+  const auto dismissed = [&] {
+    if ((r = run->wait(100ms)).exited) return true;
     x.focus();
     x.tap(XK_Return);
-  }
-  if (!r.exited) {
+    return false;
+  };
+  if (!wait_until(dismissed, platform().start_timeout(), 0ms)) {
     const std::string shot = evidence_path("message-box");
     write_png(x.grab_screen(), shot);
-    FAIL() << "the message box, open after "
-           << std::chrono::duration_cast<std::chrono::milliseconds>(opened - begin).count()
+    FAIL() << "the message box, open after " << opened.took.count()
            << " ms, was never dismissed; the screen: " << shot;
   }
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 1);
   // The next test on this desktop must not find the small one in front.
-  const auto closing = Clock::now();
-  while (!x.window_gone()) {
-    ASSERT_LT(Clock::now() - closing, platform().start_timeout()) << "the small desktop stayed";
-    std::this_thread::sleep_for(20ms);  // between looks, not a condition
-  }
+  EXPECT_TRUE(wait_until([&] { return x.window_gone(); }, platform().start_timeout(), 20ms))
+      << "the small desktop stayed";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "files.h"
 #include "fixture.h"
 
 namespace e2e {
@@ -61,8 +62,8 @@ TEST_F(Run, WindowCarriesTheProgramsClassAndIcon) {
 TEST_F(Run, WindowCloseRequestIsLeftToTheLibraryWhichIgnoresIt) {
   start();
   x_->request_close();
-  // The request goes to the program before the marker does.
-  EXPECT_TRUE(marker()) << "the close request changed the picture";
+  // The request goes to the program before the sync click does.
+  EXPECT_TRUE(sync()) << "the close request changed the picture";
   EXPECT_TRUE(program_->running());
 }
 
