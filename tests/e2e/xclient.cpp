@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -37,6 +38,16 @@ Frame grab_area(Display* dpy, int x, int y, int w, int h) {
 }  // namespace
 
 XClient::XClient(const std::string& display) {
+  // A window the tests look at may go at any moment (a program ending, a
+  // desktop closing), and an error about it then says no more than the
+  // failed call's result does; any other error is a fault in the tests.
+  XSetErrorHandler([](Display* dpy, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
+    char text[256];
+    XGetErrorText(dpy, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error: %s (request %d)\n", text, e->request_code);
+    std::abort();
+  });
   dpy_ = XOpenDisplay(display.c_str());
   if (!dpy_) throw std::runtime_error("cannot open display " + display);
   int ev, err, major, minor;
@@ -61,8 +72,11 @@ bool XClient::find_window(int width, int height, std::chrono::milliseconds timeo
         if (XGetWindowAttributes(dpy_, children[i], &a) && a.map_state == IsViewable &&
             a.width == width && a.height == height) {
           Window child;
+          // False: the window has gone since the look above.
+          if (!XTranslateCoordinates(dpy_, children[i], root, 0, 0, &area_.x, &area_.y, &child)) {
+            continue;
+          }
           window_ = children[i];
-          XTranslateCoordinates(dpy_, window_, root, 0, 0, &area_.x, &area_.y, &child);
           area_.width = width;
           area_.height = height;
         }
