@@ -3,6 +3,7 @@
 // Fails unless the picture is the program's first one, exactly.
 // With X Y, the pointer rests there (window coordinates) when the picture is
 // taken; by default it rests in the bottom-right corner.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -51,8 +52,20 @@ int main(int argc, char** argv) {
     bool board = await(e2e::kAnywhere, [] { return true; });
     if (board) {
       x.move(px, py);
-      const bool corner = e2e::Pointer{px, py} == e2e::Pointer{};
-      board = await({px, py}, [&] { return corner || e2e::compare(f, expected).count > 0; });
+      // The picture is taken once the library's pointer shows at (px, py):
+      // some pixel of its box differs from the board's picture. In the
+      // resting corner, which no comparison looks at, this is the only sign
+      // that it has come; without it, two runs could take the corner with
+      // and without the pointer.
+      const auto pointer_shows = [&] {
+        for (int by = std::max(0, py - 2); by < std::min(e2e::kHeight, py + e2e::kParkBox); ++by) {
+          for (int bx = std::max(0, px - 2); bx < std::min(e2e::kWidth, px + e2e::kParkBox); ++bx) {
+            if (f.at(bx, by) != expected.at(bx, by)) return true;
+          }
+        }
+        return false;
+      };
+      board = await({px, py}, pointer_shows);
     }
     if (!board) std::fprintf(stderr, "the first picture never showed\n");
     if (!e2e::write_png(f, argv[2])) {
