@@ -1,7 +1,5 @@
 #include "fixture.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <thread>
@@ -37,11 +35,13 @@ class Session : public testing::Environment {
 };
 const auto* const kSession = testing::AddGlobalTestEnvironment(new Session);
 
-// Whether a program's window shows on the desktop: its own top-level
-// window, or a board inside the desktop's.
-bool program_window_shown(XClient& x) {
-  return platform().framed() ? x.find_area(server().width(), server().height(), 0ms, locate_board)
-                             : x.find_window(kWidth, kHeight, 0ms);
+// Waits up to `timeout` for a program's window on the desktop: its own
+// top-level window, or a board inside the desktop's, which `x` then works
+// on. A zero timeout looks once.
+bool find_program_window(XClient& x, std::chrono::milliseconds timeout) {
+  return platform().framed()
+             ? x.find_area(server().width(), server().height(), timeout, locate_board)
+             : x.find_window(kWidth, kHeight, timeout);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void OnDesktop::SetUp() {
   XClient x(server().name());
   x.move(server().width() / 2, server().height() / 2);
   x.focus_pointer_root();
-  if (!wait_until([&] { return !program_window_shown(x); }, kPictureDeadline, 20ms)) {
+  if (!wait_until([&] { return !find_program_window(x, 0ms); }, kPictureDeadline, 20ms)) {
     const std::string shot = evidence_path("not-clear");
     write_png(x.grab_screen(), shot);
     GTEST_FAIL() << "a program's window is still on the desktop after " << kPictureDeadline.count()
@@ -79,10 +79,7 @@ void Run::start(bool park_first) {
   parked_ = false;
   program_ = p.start();
   x_ = std::make_unique<XClient>(server().name());
-  const bool found = p.framed() ? x_->find_area(server().width(), server().height(),
-                                                p.start_timeout(), locate_board)
-                                : x_->find_window(kWidth, kHeight, p.start_timeout());
-  if (!found) {
+  if (!find_program_window(*x_, p.start_timeout())) {
     const std::string shot = evidence_path("no-board");
     write_png(XClient(server().name()).grab_screen(), shot);
     // Thrown, so that the test stops here and not on an empty picture.
