@@ -3,7 +3,9 @@
 # Debian's reprotest does: runs scripts/release.sh twice, each time in a
 # clean clone of the last commit, in folders of different names and depths,
 # with a different time zone, locale and umask, the second build starting at
-# least a minute after the first. Fails when the two dist/ folders differ in
+# least a minute after the first. Each build has a cache folder of its own,
+# empty, so that what a build otherwise keeps per machine (the Windows
+# build's library, the arm64 root tree) is made again too. Fails when the two dist/ folders differ in
 # any way, and then shows with diffoscope where the builds part. When they
 # agree, the files are left in dist/. Its folders go however it ends.
 # With --against DIR, the first copy is DIR, a dist/ already made from the
@@ -55,7 +57,7 @@ build() {
 
 if [ -z "$against" ]; then
   started=$(date +%s)
-  build "$first" "$top/first.log" UMASK=0022 TZ=GMT+12 LC_ALL=C.UTF-8
+  build "$first" "$top/first.log" UMASK=0022 TZ=GMT+12 LC_ALL=C.UTF-8 LIFETOY_CACHE="$top/cache-a"
   a=$first/dist
 else
   # A file is written after its build began: a minute after the newest file
@@ -72,7 +74,8 @@ if [ "$wait" -gt 0 ]; then
   echo "== waiting $wait s: the second build starts at least a minute after the first"
   sleep "$wait"
 fi
-build "$second" "$top/second.log" UMASK=0002 TZ=GMT-14 LC_ALL=en_US.UTF-8 LOCPATH="$top/locales"
+build "$second" "$top/second.log" UMASK=0002 TZ=GMT-14 LC_ALL=en_US.UTF-8 LOCPATH="$top/locales" \
+  LIFETOY_CACHE="$top/cache-b"
 b=$second/dist
 
 echo "== first copy's SHA256SUMS ($a)"

@@ -5,7 +5,8 @@
 # Debian release, and DIR/dpkg, a dpkg database of those packages for
 # dpkg-shlibdeps (their files listed under DIR/root). Leaves the machine's
 # apt and dpkg setup as they are. Made once, and again when the package list
-# below changes. mmdebstrap has a time limit and runs in this script's own
+# below or the machine's Debian release changes. Two runs for one DIR at
+# once take turns. mmdebstrap has a time limit and runs in this script's own
 # mount namespace; a tree left half made by a failure lacks DIR/.made, and
 # the next run starts it again.
 # Usage: make-sysroot.sh DIR
@@ -18,7 +19,11 @@ arch=arm64
 # The C++ library's headers of the cross compiler's own version.
 gcc_major=$(aarch64-linux-gnu-g++ -dumpversion | cut -d. -f1)
 packages=liballegro4-dev,libc6-dev,libstdc++-$gcc_major-dev,libx11-dev,libxext-dev
-stamp="$arch $packages"
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+stamp="$arch $suite $packages"
+mkdir -p "$(dirname "$dir")"
+exec 9>"$dir.lock"
+flock 9
 if [ -f "$dir/.made" ] && [ "$(cat "$dir/.made")" = "$stamp" ]; then
   exit 0
 fi
@@ -27,7 +32,6 @@ mkdir -p "$dir/tmp"
 
 mapfile -t sources < <(machine_sources)
 [ ${#sources[@]} -gt 0 ] || { echo "no apt sources on this machine to fetch from" >&2; exit 1; }
-suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
 echo "making the $arch root tree in $dir/root (Debian $suite)"
 # mmdebstrap's temporary files, and below each package's control files, are

@@ -11,7 +11,13 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 source scripts/package-common.sh
 
-bash scripts/make-sysroot.sh build-arm64/sysroot
+cached=$(cache_dir)/arm64-sysroot-$(. /etc/os-release && echo "$VERSION_CODENAME")
+bash scripts/make-sysroot.sh "$cached"
+mkdir -p build-arm64
+# A tree made here by an older checkout goes; mmdebstrap mounted nothing in
+# it outside its own namespace.
+[ -L build-arm64/sysroot ] || rm -rf --one-file-system build-arm64/sysroot
+ln -sfn "$cached" build-arm64/sysroot
 sysroot=$PWD/build-arm64/sysroot
 debian_build_flags arm64
 cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" \

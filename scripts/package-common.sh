@@ -1,5 +1,16 @@
-# Shared by the package scripts (sourced): Debian's build flags and the
-# checks every Debian package of the program must pass.
+# shellcheck shell=bash
+# Shared by the package scripts (sourced): where what they build once per
+# machine is kept, Debian's build flags and the checks every Debian package
+# of the program must pass.
+
+# The folder of what the builds make once per machine and share between
+# checkouts (the Windows build's library, the arm64 root tree), each under a
+# name that says what made it: LIFETOY_CACHE, else the user's cache folder.
+cache_dir() {
+  # The tilde holds where HOME is not set (a bare environment's root).
+  local home=~
+  echo "${LIFETOY_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/lifetoy}"
+}
 
 # Exports Debian's build flags, hardening included, for ARCH, as its own
 # package builds use them. Run from the source tree's root: the flags map

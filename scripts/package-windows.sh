@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program with MinGW-w64 (the Allegro library from
-# Debian's source, fetched and built once into build-windows/allegro-cache)
+# Debian's source, fetched and built once per machine into the cache folder
+# of scripts/package-common.sh)
 # and writes dist/lifetoy-<version>-windows-x64.zip: lifetoy.exe, README.txt,
 # LICENSE.txt and the library's licence, in a folder of the zip's name.
 # Checks the program as a Windows file (scripts/check-windows-exe.py). The same source
@@ -10,13 +11,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+source scripts/package-common.sh
 SOURCE_DATE_EPOCH=$(bash scripts/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
 
 # The library's build, made at configure time, takes these flags too.
 export CFLAGS="-ffile-prefix-map=$PWD=." CXXFLAGS="-ffile-prefix-map=$PWD=."
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DLIFETOY_TESTS=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DLIFETOY_TESTS=OFF -DLIFETOY_CACHE="$(cache_dir)" >/dev/null
 cmake --build build-windows -j"$(nproc)"
 
 name=lifetoy-$(cat build-windows/version)-windows-x64
