@@ -20,6 +20,12 @@ mkdir -p build-arm64
 ln -sfn "$cached" build-arm64/sysroot
 sysroot=$PWD/build-arm64/sysroot
 debian_build_flags arm64
+# The compiler names the root tree's headers by their real path, in the
+# cache: they are named by the build tree's name for it, as the checkout's
+# own path is mapped away, so the program is the same wherever the tree is.
+map=" -ffile-prefix-map=$(realpath "$cached")=./build-arm64/sysroot"
+CFLAGS+=$map
+CXXFLAGS+=$map
 cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" \
   -DLIFETOY_SYSROOT="$sysroot/root" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DLIFETOY_TESTS=OFF -DLIFETOY_FAULT_OBJECTS=ON >/dev/null
