@@ -3,9 +3,11 @@
 // from Escape until the window is gone, start-to-picture time, peak memory
 // and the CPU an idle window costs. Program and floor take turns, so
 // the machine's noise falls on both alike; the figures that matter are the
-// ratios.
+// ratios. With SCALE 2, the server states Xft.dpi 192 (a screen at 200 %)
+// and has room for windows twice the size, which the program opens; the
+// floor is asked for the same.
 //
-// Usage: e2e_bench PROGRAM FLOOR [CLICKS] [STARTS] [ENTERS]
+// Usage: e2e_bench PROGRAM FLOOR [CLICKS] [STARTS] [ENTERS] [SCALE]
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -90,7 +92,7 @@ constexpr Rect kBoardRow{200, 100, 401, 41};
 
 struct Subject {
   const char* name;
-  std::string path;
+  std::vector<std::string> argv;
   Rect changes;        // where a button press shows
   int ax, ay, bx, by;  // two pointer positions to alternate between
   std::vector<double> latencies, enters, escapes, starts;
@@ -117,14 +119,18 @@ double cpu_seconds(int pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The picture's pixels are blocks of this many screen pixels a side.
+int scale = 1;
+
+Rect scaled(const Rect& r) { return {r.x * scale, r.y * scale, r.w * scale, r.h * scale}; }
+
 // Starts the subject and returns once its first complete picture shows.
 std::unique_ptr<Process> start(Subject& s, const XServer& server, const Framebuffer& fb,
                                double* ms) {
   const auto t0 = Clock::now();
-  auto p =
-      std::make_unique<Process>(std::vector<std::string>{s.path},
-                                std::map<std::string, std::string>{{"DISPLAY", server.name()}});
-  while (!shows_whole_board([&](int x, int y) { return fb.at(x, y); })) {
+  auto p = std::make_unique<Process>(
+      s.argv, std::map<std::string, std::string>{{"DISPLAY", server.name()}});
+  while (!shows_whole_board([&](int x, int y) { return fb.at(x * scale, y * scale); })) {
     if (Clock::now() - t0 > 10s) throw std::runtime_error(std::string(s.name) + " never drew");
     std::this_thread::sleep_for(100us);
   }
@@ -149,9 +155,10 @@ double quit(Process& p, XClient& x) {
   return ms;
 }
 
-void wipe(XClient& x) {
-  // Nothing of the last window may remain for the next start to be timed.
-  x.move(900, 700);
+void wipe(const XServer& server) {
+  // Nothing of the last window may remain for the next start to be timed;
+  // the pointer goes off where the next one opens.
+  XClient(server.name()).move(900 * scale, 700 * scale);
   std::this_thread::sleep_for(50ms);
 }
 
@@ -159,10 +166,12 @@ void wipe(XClient& x) {
 // change in `r`, then the release.
 template <class Press>
 double one_press(const Framebuffer& fb, const Rect& r, const Press& press, const char* what) {
-  const auto before = fb.region(r.x, r.y, r.w, r.h);
+  const Rect on_screen = scaled(r);
+  const auto read = [&] { return fb.region(on_screen.x, on_screen.y, on_screen.w, on_screen.h); };
+  const auto before = read();
   const auto t0 = Clock::now();
   press(true);
-  while (fb.region(r.x, r.y, r.w, r.h) == before) {
+  while (read() == before) {
     if (Clock::now() - t0 > 2s) {
       press(false);
       throw std::runtime_error(std::string(what) + " never showed");
@@ -180,33 +189,57 @@ double one_press(const Framebuffer& fb, const Rect& r, const Press& press, const
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s PROGRAM FLOOR [CLICKS] [STARTS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PROGRAM FLOOR [CLICKS] [STARTS] [ENTERS] [SCALE]\n", argv[0]);
     return 2;
   }
   const int clicks = argc > 3 ? std::atoi(argv[3]) : 200;
   const int starts = argc > 4 ? std::atoi(argv[4]) : 10;
   const int enters = argc > 5 ? std::atoi(argv[5]) : 100;
+  scale = argc > 6 ? std::atoi(argv[6]) : 1;
+  if (scale < 1) {
+    std::fprintf(stderr, "SCALE is a whole number from 1\n");
+    return 2;
+  }
   try {
     const fs::path dir = fs::temp_directory_path() / ("lifetoy-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    XServer server(1024, 768, dir.string());
+    XServer server(1024 * scale, 768 * scale, dir.string());
+    if (scale > 1 && !set_resources(server.name(), "", getuid(),
+                                    "Xft.dpi:\t" + std::to_string(96 * scale) + "\n")) {
+      throw std::runtime_error("could not state the screen's scale");
+    }
     Framebuffer fb(dir / "Xvfb_screen0");
     XClient x(server.name());
+    // Finds a subject's window, whose pixels the calls then speak of.
+    const auto find = [](XClient& c) {
+      c.find_window(800 * scale, 600 * scale, 5s);
+      c.enlarged_by(scale);
+    };
 
     // The program shows a press in its readout (alternating between two
     // cells); the floor in the cells themselves (pointer kept off them).
-    Subject program{"program", argv[1], {10, 10, 72, 8}, 340, 300, 380, 300, {}, {}, {}, {}};
-    Subject floor{"floor", argv[2], {241, 141, 38, 38}, 704, 550, 712, 550, {}, {}, {}, {}};
+    Subject program{"program", {argv[1]}, {10, 10, 72, 8}, 340, 300, 380, 300, {}, {}, {}, {}};
+    Subject floor{"floor",
+                  {argv[2], std::to_string(scale)},
+                  {241, 141, 38, 38},
+                  704,
+                  550,
+                  712,
+                  550,
+                  {},
+                  {},
+                  {},
+                  {}};
     Subject* both[] = {&program, &floor};
 
     // Start-to-picture, alternating.
     for (int i = 0; i < starts; ++i) {
       for (Subject* s : both) {
-        wipe(x);
+        wipe(server);
         double ms = 0;
         auto p = start(*s, server, fb, &ms);
         s->starts.push_back(ms);
-        x.find_window(800, 600, 5s);
+        find(x);
         s->escapes.push_back(quit(*p, x));
       }
     }
@@ -217,11 +250,11 @@ int main(int argc, char** argv) {
     std::uniform_int_distribution<int> jitter(0, 10000);
     for (int round = 0; round < rounds; ++round) {
       for (Subject* s : both) {
-        wipe(x);
+        wipe(server);
         double ms = 0;
         auto p = start(*s, server, fb, &ms);
         XClient cx(server.name());
-        cx.find_window(800, 600, 5s);
+        find(cx);
         cx.wait_stable();
         if (!cx.settle_pointer(s->ax, s->ay, 16)) {
           throw std::runtime_error(std::string(s->name) + ": the pointer did not settle");

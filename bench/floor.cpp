@@ -6,13 +6,19 @@
 // readout tells its cell: every redraw during one press draws the same
 // picture. Enter installs the other of two fixed palettes with a plain
 // set_palette() and redraws, the least a new palette costs. Escape quits.
+// With a whole number K as its argument, the window is K times the size and
+// the picture is presented enlarged with a plain stretch_blit().
 #include <allegro.h>
 
-int main() {
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  const int k = argc > 1 ? std::atoi(argv[1]) : 1;
+  if (k < 1) return 2;
   if (allegro_init() != 0) return 1;
   install_keyboard();
   install_mouse();
-  if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) != 0) return 1;
+  if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800 * k, 600 * k, 0, 0) != 0) return 1;
   BITMAP* buffer = create_bitmap(800, 600);
   if (!buffer) return 1;
   clear_to_color(buffer, 0);
@@ -27,7 +33,7 @@ int main() {
   set_palette(palettes[shown]);
 
   auto redraw = [&] {
-    const int fill = (mouse_x / 8) % 2 ? 150 : 100;
+    const int fill = (mouse_x / k / 8) % 2 ? 150 : 100;
     for (int i = 0; i < 10; ++i) {
       for (int j = 0; j < 10; ++j) {
         const int x = 200 + 40 * j, y = 100 + 40 * i;
@@ -35,7 +41,11 @@ int main() {
         rect(buffer, x, y, x + 40, y + 40, 255);
       }
     }
-    blit(buffer, screen, 0, 0, 0, 0, 800, 600);
+    if (k == 1) {
+      blit(buffer, screen, 0, 0, 0, 0, 800, 600);
+    } else {
+      stretch_blit(buffer, screen, 0, 0, 800, 600, 0, 0, 800 * k, 600 * k);
+    }
   };
   redraw();
   show_mouse(screen);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program, the floor and the benchmarks (installing what is
 # missing), then prints one table: what a user feels, program beside floor,
-# then the program's own work beside its floor.
+# then the program's own work beside its floor; then what a user feels on a
+# screen at 200 %, where both windows are twice the size.
 # Usage: bench.sh [CLICKS] [STARTS] [ENTERS]   (defaults: 200 clicks, 10 starts, 100 Enters)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,3 +14,7 @@ cmake --build build-bench --target lifetoy floor e2e_bench micro_bench -j"$(npro
 # server), then the program's own work beside its floor.
 ./build-bench/bench/e2e_bench ./build-bench/lifetoy ./build-bench/bench/floor "${1:-200}" "${2:-10}" "${3:-100}"
 ./build-bench/bench/micro_bench
+echo
+echo "On a screen at 200 % (Xft.dpi 192), both windows twice the size:"
+echo
+./build-bench/bench/e2e_bench ./build-bench/lifetoy ./build-bench/bench/floor "${1:-200}" "${2:-10}" "${3:-100}" 2

@@ -63,7 +63,8 @@ void run_mouse_commands(BITMAP* buffer, MouseCommands& state) {
   if (buttons == 0) return;
 
   print_readout(buffer, state.column, state.row, COLOUR_BACKGROUND);
-  const Point cell = cell_at(mouse_x, mouse_y, SCREEN_W, SCREEN_H);
+  const PicturePosition pointer = pointer_position();
+  const Point cell = cell_at(pointer.x, pointer.y, SCREEN_WIDTH, SCREEN_HEIGHT);
   state.column = cell.x;
   state.row = cell.y;
   print_readout(buffer, state.column, state.row, COLOUR_ALIVE);
@@ -94,12 +95,20 @@ int main() {
   install_mouse();
   install_input_latches();
 
-  if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0) {
+  // On a scaled desktop the window is a whole number of times larger, where
+  // it fits; if a larger one cannot open, the plain size still may.
+  int scale = desktop_scale(SCREEN_WIDTH, SCREEN_HEIGHT);
+  if (scale > 1 && set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH * scale,
+                                SCREEN_HEIGHT * scale, 0, 0) != 0) {
+    scale = 1;
+  }
+  if (scale == 1 && set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0) {
     fail(allegro_error);
   }
   follow_system_pointer();
   BITMAP* buffer = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
-  if (buffer == nullptr) fail("create_bitmap");
+  if (buffer == nullptr || !set_presentation_scale(scale)) fail("create_bitmap");
+  set_pointer_scale(scale);
   clear_to_color(buffer, COLOUR_BACKGROUND);
 
   PALETTE palette;

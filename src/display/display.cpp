@@ -4,6 +4,12 @@
 
 namespace {
 
+int presentation_scale = 1;
+// The picture enlarged, presented in one piece: drawn straight onto the
+// window, each of its lines would reach the display on its own.
+BITMAP* enlarged_picture = nullptr;
+BITMAP* enlarged_pointer = nullptr;
+
 // One colour channel of the palette sweep: it moves by one step per entry and
 // turns round once it has stored 0 or 63.
 struct Channel {
@@ -55,10 +61,36 @@ void draw_board(BITMAP* bitmap, Point o) {
   }
 }
 
+bool set_presentation_scale(int scale) {
+  presentation_scale = scale;
+  if (scale == 1) return true;
+  enlarged_picture = create_bitmap(SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale);
+  if (enlarged_picture == nullptr) return false;
+  // The library's own arrow, as it would draw it, each pixel a block, with
+  // its tip still on the pointer's position. Without it the plain arrow
+  // still works.
+  BITMAP* const arrow = mouse_sprite;
+  if (arrow == nullptr) return true;
+  enlarged_pointer = create_bitmap(arrow->w * scale, arrow->h * scale);
+  if (enlarged_pointer == nullptr) return true;
+  const int focus_x = mouse_x_focus, focus_y = mouse_y_focus;
+  stretch_blit(arrow, enlarged_pointer, 0, 0, arrow->w, arrow->h, 0, 0, enlarged_pointer->w,
+               enlarged_pointer->h);
+  set_mouse_sprite(enlarged_pointer);
+  set_mouse_sprite_focus(focus_x * scale, focus_y * scale);
+  return true;
+}
+
 void affiche(BITMAP* bitmap) {
-  draw_board(bitmap, board_origin(SCREEN_W, SCREEN_H));
+  draw_board(bitmap, board_origin(SCREEN_WIDTH, SCREEN_HEIGHT));
+  BITMAP* shown = bitmap;
+  if (presentation_scale > 1) {
+    stretch_blit(bitmap, enlarged_picture, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0,
+                 enlarged_picture->w, enlarged_picture->h);
+    shown = enlarged_picture;
+  }
   acquire_screen();
-  blit(bitmap, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+  blit(shown, screen, 0, 0, 0, 0, shown->w, shown->h);
   release_screen();
   push_to_display();
 }

@@ -4,6 +4,10 @@
 // whole bitmap to the screen. The board geometry defined here is the one the
 // mouse commands reverse to find the cell under the pointer.
 //
+// The picture is always drawn at SCREEN_WIDTH x SCREEN_HEIGHT. On a scaled
+// desktop the window is a whole number of times larger, and each picture
+// pixel is presented as a block of that many screen pixels a side.
+//
 // Colours are palette indices: 0 is black (background, dead cells, readout
 // background), 150 is live cells and the readout text, 255 the grid lines.
 #pragma once
@@ -51,8 +55,14 @@ void degrade_variable(PALETTE palette);
 // `origin`.
 void draw_board(BITMAP* bitmap, Point origin);
 
-// draw_board() centred for the current screen size, then presents the whole
-// 800 x 600 bitmap on the screen.
+// The factor pictures are presented at (1 until set). Call once the window
+// is open at `scale` times the picture's size, before the pointer is shown:
+// the library's pointer is enlarged too. False when there is no memory for
+// the enlarged picture.
+bool set_presentation_scale(int scale);
+
+// draw_board() centred in the picture, then presents the whole 800 x 600
+// bitmap on the screen.
 void affiche(BITMAP* bitmap);
 
 // Prints "x=<column>,y=<row>" at the readout position on an opaque black

@@ -1,7 +1,17 @@
-// X11: the window's WM_CLASS and icon, and the library's connection flushed
-// after every picture.
+// X11: the window's WM_CLASS and icon, the library's connection flushed
+// after every picture, and the scale the desktop states (Xft.dpi) against
+// the room it has.
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
 #include <allegro.h>
 #include <xalleg.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "display/platform.h"
 
@@ -28,4 +38,137 @@ void push_to_display() {
     XFlush(_xwin.display);
     XUNLOCK();
   }
+}
+
+namespace {
+
+constexpr double BASE_DPI = 96.0;   // what a desktop at 100 % states
+constexpr double MOST_SCALE = 8.0;  // beyond any screen's; keeps the sizes in range
+// How long the window manager has to say how large its frame will be.
+constexpr auto FRAME_EXTENTS_WAIT = std::chrono::milliseconds(200);
+
+// The desktop's scale as GNOME's and KDE's settings daemons state it to X
+// programs that scale themselves: Xft.dpi in the server's resource
+// database. Where the compositor scales windows itself, they leave it at 96.
+double stated_scale(Display* display) {
+  const char* resources = XResourceManagerString(display);
+  if (resources == nullptr) return 1.0;
+  XrmInitialize();
+  XrmDatabase database = XrmGetStringDatabase(resources);
+  if (database == nullptr) return 1.0;
+  char* type = nullptr;
+  XrmValue value{};
+  double dpi = BASE_DPI;
+  if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+    dpi = std::strtod(value.addr, nullptr);
+  }
+  XrmDestroyDatabase(database);
+  // Text that is no number, or an absurd one, states nothing.
+  const double scale = dpi / BASE_DPI;
+  return scale >= 1.0 ? std::min(scale, MOST_SCALE) : 1.0;
+}
+
+// Up to `count` CARDINALs of a window's property; fewer, or none, if it has
+// fewer or none.
+std::vector<long> cardinals(Display* display, Window window, const char* name, long count) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, count, False,
+                         XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+      type == XA_CARDINAL && format == 32 && data != nullptr) {
+    // Xlib hands 32-bit items over as longs.
+    const long* longs = reinterpret_cast<const long*>(data);
+    values.assign(longs, longs + items);
+  }
+  if (data != nullptr) XFree(data);
+  return values;
+}
+
+bool manager_supports(Display* display, const char* name) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom wanted = XInternAtom(display, name, False);
+  bool found = false;
+  if (XGetWindowProperty(display, DefaultRootWindow(display),
+                         XInternAtom(display, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM,
+                         &type, &format, &items, &after, &data) == Success &&
+      type == XA_ATOM && data != nullptr) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    found = std::find(atoms, atoms + items, wanted) != atoms + items;
+  }
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+// The part of the screen windows may take (the screen less panels), for the
+// current workspace, as the window manager states it; else the whole screen.
+XRectangle work_area(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  XRectangle area{0, 0, static_cast<unsigned short>(DisplayWidth(display, DefaultScreen(display))),
+                  static_cast<unsigned short>(DisplayHeight(display, DefaultScreen(display)))};
+  const std::vector<long> current = cardinals(display, root, "_NET_CURRENT_DESKTOP", 1);
+  const long desktop = current.empty() ? 0 : current[0];
+  const std::vector<long> areas = cardinals(display, root, "_NET_WORKAREA", 4 * (desktop + 1));
+  if (areas.size() >= static_cast<size_t>(4 * (desktop + 1))) {
+    const long* a = &areas[4 * desktop];
+    area = {static_cast<short>(a[0]), static_cast<short>(a[1]), static_cast<unsigned short>(a[2]),
+            static_cast<unsigned short>(a[3])};
+  }
+  return area;
+}
+
+// The frame the window manager will put round the program's window, as left,
+// right, top and bottom widths: asked for before the window is shown, and
+// none where the manager does not say.
+// Takes the library's X lock itself, never while it waits.
+std::array<long, 4> frame_extents(Display* display, Window window) {
+  XLOCK();
+  const bool supported = manager_supports(display, "_NET_REQUEST_FRAME_EXTENTS");
+  XUNLOCK();
+  if (window == None || !supported) return {};
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = window;
+  request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.format = 32;
+  XLOCK();
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XFlush(display);
+  XUNLOCK();
+  // The answer is a property on the window; the library's own thread reads
+  // the window's events, so this looks at the property until it comes.
+  const auto deadline = std::chrono::steady_clock::now() + FRAME_EXTENTS_WAIT;
+  for (;;) {
+    XLOCK();
+    const std::vector<long> extents = cardinals(display, window, "_NET_FRAME_EXTENTS", 4);
+    XUNLOCK();
+    if (extents.size() == 4) return {extents[0], extents[1], extents[2], extents[3]};
+    if (std::chrono::steady_clock::now() >= deadline) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+int desktop_scale(int width, int height) {
+  Display* const display = _xwin.display;
+  if (display == nullptr) return 1;
+  XLOCK();
+  // 1.5 is a scale of 1: only whole multiples of a pixel stay sharp.
+  int scale = static_cast<int>(stated_scale(display));
+  const XRectangle area = work_area(display);
+  XUNLOCK();
+  if (scale <= 1) return 1;
+  const std::array<long, 4> frame = frame_extents(display, _xwin.wm_window);
+  while (scale > 1 && (scale * width + frame[0] + frame[1] > area.width ||
+                       scale * height + frame[2] + frame[3] > area.height)) {
+    --scale;
+  }
+  return scale;
 }

@@ -11,6 +11,8 @@ std::atomic<int> latched_buttons{0};
 std::atomic<bool> latched_escape{false};
 std::atomic<bool> latched_enter{false};
 
+int pointer_scale = 1;
+
 constexpr int KEY_RELEASED_BIT = 0x80;  // set in the scancode of a key release
 
 }  // namespace
@@ -34,6 +36,10 @@ void install_input_latches() {
   mouse_callback = latch_mouse_event;
   keyboard_lowlevel_callback = latch_key_event;
 }
+
+void set_pointer_scale(int scale) { pointer_scale = scale; }
+
+PicturePosition pointer_position() { return {mouse_x / pointer_scale, mouse_y / pointer_scale}; }
 
 int take_buttons() { return mouse_b | latched_buttons.exchange(0); }
 

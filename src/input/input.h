@@ -10,6 +10,17 @@ constexpr int BUTTON_LEFT = 1;
 constexpr int BUTTON_RIGHT = 2;
 constexpr int BUTTON_MIDDLE = 4;
 
+// Where the pointer is, in pixels of the picture: the library's position in
+// the window divided by the factor the picture is presented at.
+struct PicturePosition {
+  int x;
+  int y;
+};
+PicturePosition pointer_position();
+
+// The factor pictures are presented at (1 until set).
+void set_pointer_scale(int scale);
+
 // Hooks the latches into the library. Call after install_keyboard() and
 // install_mouse().
 void install_input_latches();

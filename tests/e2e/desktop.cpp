@@ -16,6 +16,7 @@
 #include <string>
 
 #include "files.h"
+#include "xclient.h"
 
 namespace e2e {
 
@@ -70,6 +71,29 @@ std::string setting(const std::string& name, const char* fallback) {
                            "LIFETOY_SUITE's settings: it names what the tests run on");
 }
 
+int program_scale() { return std::stoi(setting("LIFETOY_PROGRAM_SCALE", "1")); }
+
+std::string stated_dpi() { return setting("LIFETOY_XFT_DPI", ""); }
+
+void state_dpi(const std::string& display, const std::string& xauthority, uid_t uid) {
+  const std::string dpi = stated_dpi();
+  if (dpi.empty()) return;
+  if (!set_resources(display, xauthority, uid, "Xft.dpi:\t" + dpi + "\n")) {
+    throw std::runtime_error("could not state Xft.dpi " + dpi + " on display " + display);
+  }
+}
+
+ScreenSize screen_size() {
+  const std::string size = setting("LIFETOY_SCREEN_SIZE", "1024x768");
+  ScreenSize s{};
+  char x = 0;
+  if (std::sscanf(size.c_str(), "%d%c%d", &s.width, &x, &s.height) != 3 || x != 'x' ||
+      s.width <= 0 || s.height <= 0) {
+    throw std::runtime_error("LIFETOY_SCREEN_SIZE is " + size + ", not WIDTHxHEIGHT");
+  }
+  return s;
+}
+
 std::string suite_name() {
   const char* suite = std::getenv("LIFETOY_SUITE");
   return suite && *suite ? fs::path(suite).filename().string() : program_invocation_short_name;
@@ -79,8 +103,9 @@ namespace {
 
 Desktop bring_up() {
   Desktop d;
-  d.server = std::make_unique<XServer>(static_cast<int>(kServerWidth * screen_scale()),
-                                       static_cast<int>(kServerHeight * screen_scale()));
+  const ScreenSize points = screen_size();
+  d.server = std::make_unique<XServer>(static_cast<int>(points.width * screen_scale()),
+                                       static_cast<int>(points.height * screen_scale()));
   d.platform = make_platform(*d.server);
   return d;
 }

@@ -16,8 +16,12 @@
 
 namespace e2e {
 
-// The desktop's size in points; the X server's is that times screen_scale().
-constexpr int kServerWidth = 1024, kServerHeight = 768;
+// The desktop's size in points, LIFETOY_SCREEN_SIZE (WIDTHxHEIGHT; by
+// default 1024x768); the X server's is that times screen_scale().
+struct ScreenSize {
+  int width, height;
+};
+ScreenSize screen_size();
 
 struct Desktop {
   std::unique_ptr<XServer> server;

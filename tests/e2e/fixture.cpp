@@ -36,12 +36,16 @@ class Session : public testing::Environment {
 const auto* const kSession = testing::AddGlobalTestEnvironment(new Session);
 
 // Waits up to `timeout` for a program's window on the desktop: its own
-// top-level window, or a board inside the desktop's, which `x` then works
-// on. A zero timeout looks once.
+// top-level window, 800 x 600 times the scale it is to have, or a board
+// inside the desktop's, which `x` then works on. A zero timeout looks once.
 bool find_program_window(XClient& x, std::chrono::milliseconds timeout) {
-  return platform().framed()
-             ? x.find_area(server().width(), server().height(), timeout, locate_board)
-             : x.find_window(kWidth, kHeight, timeout);
+  if (platform().framed()) {
+    return x.find_area(server().width(), server().height(), timeout, locate_board);
+  }
+  const int k = program_scale();
+  if (!x.find_window(kWidth * k, kHeight * k, timeout)) return false;
+  x.enlarged_by(k);
+  return true;
 }
 
 }  // namespace
@@ -87,6 +91,15 @@ void Run::start(bool park_first) {
                              (program_->running() ? "running" : "ended") +
                              "); the screen: " + shot);
   }
+  // A program that enlarges its window shows each pixel as a block of one
+  // colour: from now on every picture read must be made of such blocks.
+  if (const int k = program_scale(); k > 1) {
+    if (x_->area().scale != k) {
+      throw std::runtime_error("the window shows its picture at scale " +
+                               std::to_string(x_->area().scale) + ", not " + std::to_string(k));
+    }
+    x_->require_whole_blocks();
+  }
   // Where the pointer rests, the X server reports it as the window opens,
   // and the library's pointer must show there before any move: a desktop
   // need not send a window that opened under a still pointer any motion
@@ -100,11 +113,12 @@ void Run::start(bool park_first) {
   // Keys reach the window once the desktop has given it the keyboard.
   // mutter 48 at times gives a window it opens none (2 starts of 13 in one
   // run); a user then clicks its title bar, and so do the tests.
-  if (p.title_bar() && !p.await_keyboard(kWidth, kHeight, kKeyboardLook)) {
+  const int window_width = kWidth * program_scale(), window_height = kHeight * program_scale();
+  if (p.title_bar() && !p.await_keyboard(window_width, window_height, kKeyboardLook)) {
     x_->move(kWidth / 2, -kTitleBar);
     x_->click(kLeft);
   }
-  if (!p.await_keyboard(kWidth, kHeight, kPictureDeadline)) {
+  if (!p.await_keyboard(window_width, window_height, kPictureDeadline)) {
     throw std::runtime_error("the window never got the keyboard");
   }
   if (park_first) {

@@ -8,6 +8,8 @@
 // on that screen.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <map>
 #include <memory>
@@ -84,6 +86,23 @@ std::string setting(const std::string& name, const char* fallback = nullptr);
 // points across (a scaled screen: 1.5 at 150 %). The tests' X server grows
 // by that much, so that the desktop keeps the same room in points.
 double screen_scale();
+
+// The whole number the program is to enlarge its window by on this desktop
+// (LIFETOY_PROGRAM_SCALE; by default 1): where it is more than 1, the window
+// is that many times 800 x 600, each pixel of the picture a block of that
+// many screen pixels a side, all of one colour.
+int program_scale();
+
+// The DPI the desktop states to X programs that scale themselves, as
+// GNOME's and KDE's settings daemons do (Xft.dpi in the resource database
+// of the server the program runs on): LIFETOY_XFT_DPI, empty for none.
+std::string stated_dpi();
+
+// Where stated_dpi() states a DPI, states it on X display `display` (as
+// set_resources() reaches it), as the desktop's settings daemon would before
+// any program starts; nothing otherwise. Throws when the display cannot be
+// reached.
+void state_dpi(const std::string& display, const std::string& xauthority, uid_t uid);
 
 // Brings up whatever the platform needs on `server` (a desktop, a
 // compositor); gone with the object.

@@ -146,6 +146,9 @@ class Compositor : public Platform {
   }
   std::unique_ptr<Process> start(const Environment& env,
                                  const std::string& stdout_path) const override {
+    const auto cookie = client_environment_.find("XAUTHORITY");
+    state_dpi(client_environment_.at("DISPLAY"),
+              cookie == client_environment_.end() ? "" : cookie->second, owner_);
     Environment all = client_environment_;
     for (const auto& [k, v] : env) all[k] = v;
     std::vector<std::string> argv = as_user_;

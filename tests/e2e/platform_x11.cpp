@@ -1,6 +1,9 @@
 // The Linux build on a plain X server: a top-level window of its own.
 // LIFETOY_PROGRAM names the program (by default, this build's).
+#include <unistd.h>
+
 #include "platform.h"
+#include "xclient.h"
 
 namespace e2e {
 namespace {
@@ -10,6 +13,7 @@ class X11 : public Platform {
   explicit X11(std::string display) : display_(std::move(display)) {}
   std::unique_ptr<Process> start(const Environment& env,
                                  const std::string& stdout_path) const override {
+    state_dpi(display_, "", getuid());
     Environment all{{"DISPLAY", display_}};
     for (const auto& [k, v] : env) all[k] = v;
     return std::make_unique<Process>(std::vector<std::string>{program_}, all, stdout_path);

@@ -1,12 +1,24 @@
 // Starts the program in a private X server, waits for its first picture and
-// writes it as a PNG: screenshot PROGRAM OUTPUT.png [X Y]
+// writes it as a PNG:
+//   screenshot [--screen WxH] [--dpi DPI] [--scale K | --in-desktop]
+//              PROGRAM OUTPUT.png [X Y]
 // Fails unless the picture is the program's first one, exactly.
 // With X Y, the pointer rests there (window coordinates) when the picture is
 // taken; by default it rests in the bottom-right corner.
+// --screen: the server's size (by default 1024x768). --dpi: the server
+// states Xft.dpi DPI, as a desktop's settings daemon does. --scale: the
+// window is K times 800 x 600, each picture pixel a block of K x K, and the
+// picture written is the window as shown. --in-desktop: the window lies
+// inside one of the screen's size (Wine's desktop), where it is found by its
+// board, and the picture written is the whole screen.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <string>
 
 #include "model.h"
 #include "png.h"
@@ -15,20 +27,57 @@
 #include "xserver.h"
 
 int main(int argc, char** argv) {
+  const char* const usage =
+      "usage: %s [--screen WxH] [--dpi DPI] [--scale K | --in-desktop] PROGRAM OUTPUT.png [X Y]\n";
+  const char* const self = argv[0];
+  int width = 1024, height = 768, scale = 1;
+  std::string dpi;
+  bool in_desktop = false;
+  int a = 1;
+  for (; a + 1 < argc && std::strncmp(argv[a], "--", 2) == 0; a += 2) {
+    const std::string option = argv[a], value = argv[a + 1];
+    if (option == "--screen" && std::sscanf(value.c_str(), "%dx%d", &width, &height) == 2) continue;
+    if (option == "--dpi") {
+      dpi = value;
+      continue;
+    }
+    if (option == "--scale" && (scale = std::atoi(value.c_str())) >= 1) continue;
+    if (option == "--in-desktop") {
+      in_desktop = true;
+      --a;  // it takes no value
+      continue;
+    }
+    std::fprintf(stderr, usage, self);
+    return 2;
+  }
+  // From here on, argv[1] is the program.
+  argc -= a - 1;
+  argv += a - 1;
   if (argc != 3 && argc != 5) {
-    std::fprintf(stderr, "usage: %s PROGRAM OUTPUT.png [X Y]\n", argv[0]);
+    std::fprintf(stderr, usage, self);
     return 2;
   }
   try {
-    e2e::XServer server(1024, 768);
+    e2e::XServer server(width, height);
+    if (!dpi.empty() &&
+        !e2e::set_resources(server.name(), "", getuid(), "Xft.dpi:\t" + dpi + "\n")) {
+      std::fprintf(stderr, "could not state Xft.dpi %s\n", dpi.c_str());
+      return 1;
+    }
     e2e::XClient x(server.name());
     // Started as from a menu, with the pointer outside the window.
     x.move(server.width() - 1, server.height() - 1);
     e2e::Process program({argv[1]}, {{"DISPLAY", server.name()}});
-    if (!x.find_window(800, 600, std::chrono::seconds(30))) {
+    // Emulated or under Wine, a start takes several times longer.
+    const auto start_deadline = std::chrono::seconds(60);
+    const bool found =
+        in_desktop ? x.find_area(server.width(), server.height(), start_deadline, e2e::locate_board)
+                   : x.find_window(800 * scale, 600 * scale, start_deadline);
+    if (!found) {
       std::fprintf(stderr, "no window appeared\n");
       return 1;
     }
+    if (!in_desktop) x.enlarged_by(scale);
     const int px = argc == 5 ? std::atoi(argv[3]) : e2e::kParkX;
     const int py = argc == 5 ? std::atoi(argv[4]) : e2e::kParkY;
     e2e::Generations generations;
@@ -68,6 +117,11 @@ int main(int argc, char** argv) {
       board = await({px, py}, pointer_shows);
     }
     if (!board) std::fprintf(stderr, "the first picture never showed\n");
+    if (in_desktop) {
+      f = x.grab_screen();
+    } else if (scale > 1) {
+      f = x.grab_shown();
+    }
     if (!e2e::write_png(f, argv[2])) {
       std::fprintf(stderr, "cannot write %s\n", argv[2]);
       return 1;

@@ -1,5 +1,6 @@
 #include "xclient.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -224,55 +225,69 @@ void XClient::request_close() {
 
 namespace {
 
-// await_focus() in the calling process, as its user.
-bool focus_in_window(const std::string& display, const std::string& xauthority, int width,
-                     int height, std::chrono::milliseconds timeout) {
-  // Xlib reads the cookie's file from the environment as it connects.
-  if (!xauthority.empty()) setenv("XAUTHORITY", xauthority.c_str(), 1);
-  Display* dpy = XOpenDisplay(display.c_str());
-  if (!dpy) return false;
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  const Window root = DefaultRootWindow(dpy);
-  const auto in_window = [&] {
-    Window w = 0;
-    int revert = 0;
-    XGetInputFocus(dpy, &w, &revert);
-    // None and PointerRoot name no window; from the focus up to the root.
-    while (w != None && w != PointerRoot && w != root) {
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(dpy, w, &a)) return false;
-      if (a.map_state == IsViewable && a.width == width && a.height == height) return true;
-      Window r, parent, *children = nullptr;
-      unsigned int n = 0;
-      if (!XQueryTree(dpy, w, &r, &parent, &children, &n)) return false;
-      if (children) XFree(children);
-      w = parent;
-    }
-    return false;
-  };
-  const bool focused = static_cast<bool>(wait_until(in_window, timeout, 5ms));
-  XCloseDisplay(dpy);
-  return focused;
-}
-
-}  // namespace
-
-bool await_focus(const std::string& display, const std::string& xauthority, uid_t uid, int width,
-                 int height, std::chrono::milliseconds timeout) {
-  // In a child, which may take another user, change its environment and
-  // quiet Xlib's errors freely; the tests' process keeps its own.
+// Runs `work` on a connection to X display `display`, in a child, which may
+// take another user, change its environment and quiet Xlib's errors
+// freely; the tests' process keeps its own. Returns what `work` returned;
+// false when the display could not be reached.
+bool as_client(const std::string& display, const std::string& xauthority, uid_t uid,
+               const std::function<bool(Display*)>& work) {
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (uid != getuid() && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) {
       _exit(2);
     }
-    _exit(focus_in_window(display, xauthority, width, height, timeout) ? 0 : 1);
+    // Xlib reads the cookie's file from the environment as it connects.
+    if (!xauthority.empty()) setenv("XAUTHORITY", xauthority.c_str(), 1);
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) _exit(2);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const bool done = work(dpy);
+    XCloseDisplay(dpy);
+    _exit(done ? 0 : 1);
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool await_focus(const std::string& display, const std::string& xauthority, uid_t uid, int width,
+                 int height, std::chrono::milliseconds timeout) {
+  return as_client(display, xauthority, uid, [&](Display* dpy) {
+    const Window root = DefaultRootWindow(dpy);
+    const auto in_window = [&] {
+      Window w = 0;
+      int revert = 0;
+      XGetInputFocus(dpy, &w, &revert);
+      // None and PointerRoot name no window; from the focus up to the root.
+      while (w != None && w != PointerRoot && w != root) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, w, &a)) return false;
+        if (a.map_state == IsViewable && a.width == width && a.height == height) return true;
+        Window r, parent, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(dpy, w, &r, &parent, &children, &n)) return false;
+        if (children) XFree(children);
+        w = parent;
+      }
+      return false;
+    };
+    return static_cast<bool>(wait_until(in_window, timeout, 5ms));
+  });
+}
+
+bool set_resources(const std::string& display, const std::string& xauthority, uid_t uid,
+                   const std::string& resources) {
+  return as_client(display, xauthority, uid, [&](Display* dpy) {
+    XChangeProperty(dpy, DefaultRootWindow(dpy), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+    XSync(dpy, False);
+    return true;
+  });
 }
 
 int XClient::pointer_offset(int pixel) const {
@@ -293,7 +308,23 @@ Frame XClient::grab() {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) f.pixels[static_cast<size_t>(y * w + x)] = in_shown.at(shown, x, y);
   }
+  const int k = static_cast<int>(area_.scale);
+  if (!whole_blocks_ || k != area_.scale) return f;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t& pixel = f.pixels[static_cast<size_t>(y * w + x)];
+      for (int by = 0; by < k; ++by) {
+        for (int bx = 0; bx < k; ++bx) {
+          if (shown.at(x * k + bx, y * k + by) != pixel) pixel = kMixedBlock;
+        }
+      }
+    }
+  }
   return f;
+}
+
+Frame XClient::grab_shown() {
+  return grab_area(dpy_, area_.x, area_.y, area_.span(area_.width), area_.span(area_.height));
 }
 
 Frame XClient::grab_screen() {

@@ -82,7 +82,23 @@ class XClient {
   void request_close();
 
   Frame grab();
-  Frame grab_screen();  // the whole screen, for a look when something fails
+  // Takes the window found as showing a picture of a k-th of its size, each
+  // pixel enlarged to a block of k x k.
+  void enlarged_by(int k) {
+    area_.width /= k;
+    area_.height /= k;
+    area_.scale = k;
+  }
+  // Where the window lies on the screen, and at what scale.
+  const Area& area() const { return area_; }
+  // From now on, at a whole-number scale, a window pixel whose block of
+  // screen pixels is not all of one colour reads as kMixedBlock, which no
+  // picture holds.
+  void require_whole_blocks() { whole_blocks_ = true; }
+  static constexpr std::uint32_t kMixedBlock = 0xff000000;
+  Frame grab_screen();
+  Frame grab_shown();  // the screen's pixels that show the window  // the whole screen, for a look
+                       // when something fails
   // A quiet time, for the benchmark only: polls until the picture has not
   // changed for `quiet`.
   Frame wait_stable(std::chrono::milliseconds quiet = 80ms, std::chrono::milliseconds timeout = 5s);
@@ -96,6 +112,7 @@ class XClient {
   Window window_ = 0;
   // The window the calls work on, as an area of the screen.
   Area area_;
+  bool whole_blocks_ = false;
 };
 
 // Waits until the keyboard's focus on X display `display` lies in a viewable
@@ -105,5 +122,12 @@ class XClient {
 // `xauthority` where one is named. Returns false on time-out.
 bool await_focus(const std::string& display, const std::string& xauthority, uid_t uid, int width,
                  int height, std::chrono::milliseconds timeout);
+
+// Replaces the resource database of X display `display` (reached as
+// await_focus() reaches it) with `resources`, as a desktop's settings daemon
+// does; X programs read it as they connect. Returns false when the display
+// could not be reached.
+bool set_resources(const std::string& display, const std::string& xauthority, uid_t uid,
+                   const std::string& resources);
 
 }  // namespace e2e
