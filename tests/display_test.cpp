@@ -222,6 +222,36 @@ TEST(PointerMapping, OriginFollowsTheScreenSize) {
   EXPECT_EQ(board_origin(300, 0).y, -200);
 }
 
+// --- presentation ----------------------------------------------------------
+
+// Enlarged, each picture pixel is a whole block of screen pixels of its
+// colour: the readout's strokes and the grid's one-pixel lines too.
+TEST(Presentation, EachPixelBecomesABlockAtScaleTwo) {
+  constexpr int kScale = 2;
+  init();
+  Bitmap picture;
+  print_readout(picture.bmp, 7, -3, COLOUR_ALIVE);
+  BITMAP* const window = create_bitmap(SCREEN_WIDTH * kScale, SCREEN_HEIGHT * kScale);
+  BITMAP* const no_window = screen;
+  screen = window;
+  ASSERT_TRUE(set_presentation_scale(kScale));
+  affiche(picture.bmp);
+  int mismatches = 0;
+  for (int y = 0; y < window->h; ++y) {
+    for (int x = 0; x < window->w; ++x) {
+      const int want = getpixel(picture.bmp, x / kScale, y / kScale);
+      if (getpixel(window, x, y) != want && ++mismatches < 5) {
+        ADD_FAILURE() << "screen pixel (" << x << ", " << y << ") is " << getpixel(window, x, y)
+                      << ", not " << want;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  set_presentation_scale(1);
+  screen = no_window;
+  destroy_bitmap(window);
+}
+
 // --- readout ---------------------------------------------------------------
 
 TEST(Readout, ShorterTextOverLongerLeavesNoTrace) {

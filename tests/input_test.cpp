@@ -61,4 +61,23 @@ TEST(Latch, HeldKeysAndButtonsStillReadAsDown) {
   mouse_b = 0;
 }
 
+// The picture's pixel under the pointer, in a window enlarged twice: a
+// block's every screen pixel gives its picture pixel, the last one included.
+TEST(Pointer, PositionIsDividedByTheScale) {
+  struct Case {
+    int x, y, picture_x, picture_y;
+  } cases[] = {{0, 0, 0, 0}, {1, 1, 0, 0}, {400, 201, 200, 100}, {1599, 1199, 799, 599}};
+  set_pointer_scale(2);
+  for (const Case& c : cases) {
+    mouse_x = c.x;
+    mouse_y = c.y;
+    const PicturePosition p = pointer_position();
+    EXPECT_EQ(p.x, c.picture_x) << c.x;
+    EXPECT_EQ(p.y, c.picture_y) << c.y;
+  }
+  set_pointer_scale(1);
+  mouse_x = 1599;
+  EXPECT_EQ(pointer_position().x, 1599);
+}
+
 }  // namespace

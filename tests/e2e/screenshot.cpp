@@ -114,7 +114,9 @@ int main(int argc, char** argv) {
         }
         return false;
       };
-      board = await({px, py}, pointer_shows);
+      // Wine draws the system's pointer, not the library's, and no picture
+      // of the screen holds that one.
+      board = in_desktop ? await({px, py}, [] { return true; }) : await({px, py}, pointer_shows);
     }
     if (!board) std::fprintf(stderr, "the first picture never showed\n");
     if (in_desktop) {
