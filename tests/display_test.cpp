@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -225,28 +226,39 @@ TEST(PointerMapping, OriginFollowsTheScreenSize) {
 // --- presentation ----------------------------------------------------------
 
 // Enlarged, each picture pixel is a whole block of screen pixels of its
-// colour: the readout's strokes and the grid's one-pixel lines too.
+// colour, the readout's strokes and the grid's one-pixel lines too; and a
+// picture presented after others, of which only parts changed, shows whole:
+// a change in one corner of a band, a new readout, a new board.
 TEST(Presentation, EachPixelBecomesABlockAtScaleTwo) {
   constexpr int kScale = 2;
-  init();
-  Bitmap picture;
-  print_readout(picture.bmp, 7, -3, COLOUR_ALIVE);
   BITMAP* const window = create_bitmap(SCREEN_WIDTH * kScale, SCREEN_HEIGHT * kScale);
   BITMAP* const no_window = screen;
   screen = window;
   ASSERT_TRUE(set_presentation_scale(kScale));
-  affiche(picture.bmp);
-  int mismatches = 0;
-  for (int y = 0; y < window->h; ++y) {
-    for (int x = 0; x < window->w; ++x) {
-      const int want = getpixel(picture.bmp, x / kScale, y / kScale);
-      if (getpixel(window, x, y) != want && ++mismatches < 5) {
-        ADD_FAILURE() << "screen pixel (" << x << ", " << y << ") is " << getpixel(window, x, y)
-                      << ", not " << want;
+  Bitmap picture;
+  const std::vector<std::function<void()>> changes = {
+      [] { init(); },
+      [&] { print_readout(picture.bmp, 7, -3, COLOUR_ALIVE); },
+      [&] { putpixel(picture.bmp, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, COLOUR_GRID); },
+      [&] { putpixel(picture.bmp, 0, 17, COLOUR_GRID); },
+      [&] { print_readout(picture.bmp, 10, 9, COLOUR_ALIVE); },
+      [] { init(); },
+  };
+  for (size_t step = 0; step < changes.size(); ++step) {
+    changes[step]();
+    affiche(picture.bmp);
+    int mismatches = 0;
+    for (int y = 0; y < window->h; ++y) {
+      for (int x = 0; x < window->w; ++x) {
+        const int want = getpixel(picture.bmp, x / kScale, y / kScale);
+        if (getpixel(window, x, y) != want && ++mismatches < 5) {
+          ADD_FAILURE() << "picture " << step << ": screen pixel (" << x << ", " << y << ") is "
+                        << getpixel(window, x, y) << ", not " << want;
+        }
       }
     }
+    EXPECT_EQ(mismatches, 0) << "picture " << step;
   }
-  EXPECT_EQ(mismatches, 0);
   set_presentation_scale(1);
   screen = no_window;
   destroy_bitmap(window);

@@ -1,14 +1,56 @@
 #include "display/display.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "display/platform.h"
 
 namespace {
 
 int presentation_scale = 1;
-// The picture enlarged, presented in one piece: drawn straight onto the
-// window, each of its lines would reach the display on its own.
-BITMAP* enlarged_picture = nullptr;
+// Enlarged k times, the window holds k * k times the picture's pixels, and
+// every one of them costs its conversion and its way to the display: a click
+// would take four times as long at 200 %. So only the bands of rows that
+// changed since the last picture presented are enlarged and presented, each
+// from its first to its last changed pixel.
+constexpr int BAND_ROWS = 16;
+BITMAP* presented = nullptr;      // the picture last presented, at its own size
+bool presented_any = false;       // none yet: the first picture goes whole
+BITMAP* enlarged_band = nullptr;  // one band of rows, enlarged
 BITMAP* enlarged_pointer = nullptr;
+
+// The first and last columns in which rows [top, top + rows) of `now` and
+// `was` differ; first > last when they do not.
+void changed_columns(BITMAP* now, BITMAP* was, int top, int rows, int& first, int& last) {
+  first = SCREEN_WIDTH;
+  last = -1;
+  for (int y = top; y < top + rows; ++y) {
+    const unsigned char* a = now->line[y];
+    const unsigned char* b = was->line[y];
+    if (std::memcmp(a, b, SCREEN_WIDTH) == 0) continue;
+    int left = 0, right = SCREEN_WIDTH - 1;
+    while (a[left] == b[left]) ++left;
+    while (a[right] == b[right]) --right;
+    first = std::min(first, left);
+    last = std::max(last, right);
+  }
+}
+
+// Presents what changed of `picture`, enlarged by the presentation scale.
+void present_enlarged(BITMAP* picture) {
+  const int k = presentation_scale;
+  for (int top = 0; top < SCREEN_HEIGHT; top += BAND_ROWS) {
+    const int rows = std::min(BAND_ROWS, SCREEN_HEIGHT - top);
+    int first = 0, last = SCREEN_WIDTH - 1;
+    if (presented_any) changed_columns(picture, presented, top, rows, first, last);
+    if (first > last) continue;
+    const int width = last - first + 1;
+    stretch_blit(picture, enlarged_band, first, top, width, rows, 0, 0, width * k, rows * k);
+    blit(enlarged_band, screen, 0, 0, first * k, top * k, width * k, rows * k);
+    blit(picture, presented, first, top, first, top, width, rows);
+  }
+  presented_any = true;
+}
 
 // One colour channel of the palette sweep: it moves by one step per entry and
 // turns round once it has stored 0 or 63.
@@ -63,9 +105,12 @@ void draw_board(BITMAP* bitmap, Point o) {
 
 bool set_presentation_scale(int scale) {
   presentation_scale = scale;
+  presented_any = false;
   if (scale == 1) return true;
-  enlarged_picture = create_bitmap(SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale);
-  if (enlarged_picture == nullptr) return false;
+  if (presented == nullptr) presented = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
+  if (enlarged_band != nullptr) destroy_bitmap(enlarged_band);
+  enlarged_band = create_bitmap(SCREEN_WIDTH * scale, BAND_ROWS * scale);
+  if (presented == nullptr || enlarged_band == nullptr) return false;
   // The library's own arrow, as it would draw it, each pixel a block, with
   // its tip still on the pointer's position. Without it the plain arrow
   // still works.
@@ -83,14 +128,12 @@ bool set_presentation_scale(int scale) {
 
 void affiche(BITMAP* bitmap) {
   draw_board(bitmap, board_origin(SCREEN_WIDTH, SCREEN_HEIGHT));
-  BITMAP* shown = bitmap;
-  if (presentation_scale > 1) {
-    stretch_blit(bitmap, enlarged_picture, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0,
-                 enlarged_picture->w, enlarged_picture->h);
-    shown = enlarged_picture;
-  }
   acquire_screen();
-  blit(shown, screen, 0, 0, 0, 0, shown->w, shown->h);
+  if (presentation_scale == 1) {
+    blit(bitmap, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+  } else {
+    present_enlarged(bitmap);
+  }
   release_screen();
   push_to_display();
 }

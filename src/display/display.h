@@ -6,7 +6,8 @@
 //
 // The picture is always drawn at SCREEN_WIDTH x SCREEN_HEIGHT. On a scaled
 // desktop the window is a whole number of times larger, and each picture
-// pixel is presented as a block of that many screen pixels a side.
+// pixel is presented as a block of that many screen pixels a side; there,
+// what did not change since the last picture is not presented again.
 //
 // Colours are palette indices: 0 is black (background, dead cells, readout
 // background), 150 is live cells and the readout text, 255 the grid lines.
@@ -57,8 +58,8 @@ void draw_board(BITMAP* bitmap, Point origin);
 
 // The factor pictures are presented at (1 until set). Call once the window
 // is open at `scale` times the picture's size, before the pointer is shown:
-// the library's pointer is enlarged too. False when there is no memory for
-// the enlarged picture.
+// the library's pointer is enlarged too, and the next picture is presented
+// whole. False when there is no memory for the presentation.
 bool set_presentation_scale(int scale);
 
 // draw_board() centred in the picture, then presents the whole 800 x 600

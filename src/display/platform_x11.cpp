@@ -4,14 +4,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
 #include <allegro.h>
+#include <time.h>
 #include <xalleg.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
-#include <vector>
 
 #include "display/platform.h"
 
@@ -45,7 +43,16 @@ namespace {
 constexpr double BASE_DPI = 96.0;   // what a desktop at 100 % states
 constexpr double MOST_SCALE = 8.0;  // beyond any screen's; keeps the sizes in range
 // How long the window manager has to say how large its frame will be.
-constexpr auto FRAME_EXTENTS_WAIT = std::chrono::milliseconds(200);
+// The program needs nothing of the C++ library's own binary (containers,
+// clocks, threads): linking it would cost every run about 1 MB of memory.
+constexpr long FRAME_EXTENTS_WAIT_MS = 200;
+constexpr long FRAME_EXTENTS_LOOK_MS = 5;
+
+long monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
 
 // The desktop's scale as GNOME's and KDE's settings daemons state it to X
 // programs that scale themselves: Xft.dpi in the server's resource
@@ -68,23 +75,24 @@ double stated_scale(Display* display) {
   return scale >= 1.0 ? std::min(scale, MOST_SCALE) : 1.0;
 }
 
-// Up to `count` CARDINALs of a window's property; fewer, or none, if it has
-// fewer or none.
-std::vector<long> cardinals(Display* display, Window window, const char* name, long count) {
+// Up to `count` CARDINALs of a window's property, into `values`; returns
+// how many there were (fewer, or none, if it has fewer or none).
+long cardinals(Display* display, Window window, const char* name, long* values, long count) {
   Atom type = None;
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  std::vector<long> values;
+  long found = 0;
   if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, count, False,
                          XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
       type == XA_CARDINAL && format == 32 && data != nullptr) {
     // Xlib hands 32-bit items over as longs.
     const long* longs = reinterpret_cast<const long*>(data);
-    values.assign(longs, longs + items);
+    found = std::min(static_cast<long>(items), count);
+    std::copy(longs, longs + found, values);
   }
   if (data != nullptr) XFree(data);
-  return values;
+  return found;
 }
 
 bool manager_supports(Display* display, const char* name) {
@@ -111,10 +119,13 @@ XRectangle work_area(Display* display) {
   const Window root = DefaultRootWindow(display);
   XRectangle area{0, 0, static_cast<unsigned short>(DisplayWidth(display, DefaultScreen(display))),
                   static_cast<unsigned short>(DisplayHeight(display, DefaultScreen(display)))};
-  const std::vector<long> current = cardinals(display, root, "_NET_CURRENT_DESKTOP", 1);
-  const long desktop = current.empty() ? 0 : current[0];
-  const std::vector<long> areas = cardinals(display, root, "_NET_WORKAREA", 4 * (desktop + 1));
-  if (areas.size() >= static_cast<size_t>(4 * (desktop + 1))) {
+  long desktop = 0;
+  if (cardinals(display, root, "_NET_CURRENT_DESKTOP", &desktop, 1) != 1) desktop = 0;
+  // Four values a workspace; beyond any desktop's count, it states nothing.
+  constexpr long MOST_WORKSPACES = 64;
+  long areas[4 * MOST_WORKSPACES] = {};
+  if (desktop >= 0 && desktop < MOST_WORKSPACES &&
+      cardinals(display, root, "_NET_WORKAREA", areas, 4 * (desktop + 1)) == 4 * (desktop + 1)) {
     const long* a = &areas[4 * desktop];
     area = {static_cast<short>(a[0]), static_cast<short>(a[1]), static_cast<unsigned short>(a[2]),
             static_cast<unsigned short>(a[3])};
@@ -143,14 +154,16 @@ std::array<long, 4> frame_extents(Display* display, Window window) {
   XUNLOCK();
   // The answer is a property on the window; the library's own thread reads
   // the window's events, so this looks at the property until it comes.
-  const auto deadline = std::chrono::steady_clock::now() + FRAME_EXTENTS_WAIT;
+  const long deadline = monotonic_ms() + FRAME_EXTENTS_WAIT_MS;
   for (;;) {
     XLOCK();
-    const std::vector<long> extents = cardinals(display, window, "_NET_FRAME_EXTENTS", 4);
+    std::array<long, 4> extents{};
+    const long found = cardinals(display, window, "_NET_FRAME_EXTENTS", extents.data(), 4);
     XUNLOCK();
-    if (extents.size() == 4) return {extents[0], extents[1], extents[2], extents[3]};
-    if (std::chrono::steady_clock::now() >= deadline) return {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (found == 4) return extents;
+    if (monotonic_ms() >= deadline) return {};
+    const timespec look{0, FRAME_EXTENTS_LOOK_MS * 1000000};
+    nanosleep(&look, nullptr);
   }
 }
 
