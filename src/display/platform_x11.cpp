@@ -88,8 +88,9 @@ long cardinals(Display* display, Window window, const char* name, long* values, 
       type == XA_CARDINAL && format == 32 && data != nullptr) {
     // Xlib hands 32-bit items over as longs.
     const long* longs = reinterpret_cast<const long*>(data);
-    found = std::min(static_cast<long>(items), count);
-    std::copy(longs, longs + found, values);
+    for (; found < count && static_cast<unsigned long>(found) < items; ++found) {
+      values[found] = longs[found];
+    }
   }
   if (data != nullptr) XFree(data);
   return found;

@@ -43,8 +43,14 @@ PicturePosition pointer_position() { return {mouse_x / pointer_scale, mouse_y / 
 
 int take_buttons() { return mouse_b | latched_buttons.exchange(0); }
 
-// Both tests run so that a latched press is consumed even while the key is
-// held, and does not act a second time after release.
-bool take_escape() { return latched_escape.exchange(false) | (key[KEY_ESC] != 0); }
+// The latch is taken first, so that a latched press is consumed even while
+// the key is held, and does not act a second time after release.
+bool take_escape() {
+  const bool latched = latched_escape.exchange(false);
+  return latched || key[KEY_ESC] != 0;
+}
 
-bool take_enter() { return latched_enter.exchange(false) | (key[KEY_ENTER] != 0); }
+bool take_enter() {
+  const bool latched = latched_enter.exchange(false);
+  return latched || key[KEY_ENTER] != 0;
+}
