@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's archive, whatever the build and the tests need and
-# is not there yet. Uses sudo when not run as root.
+# is not there yet; with "web", what the web page's build needs too. Uses
+# sudo when not run as root.
+# Usage: deps.sh [web]
 set -euo pipefail
 
 packages=(
@@ -24,6 +26,9 @@ packages=(
   qemu-user                         # running it in the end-to-end tests
   diffoscope-minimal locales        # the reproducibility check: where two builds part; a locale
 )
+# The web build: Emscripten (with its own clang and LLVM, hundreds of MB),
+# and node, which runs its tools.
+[ "${1:-}" != web ] || packages+=(emscripten nodejs)
 
 missing=()
 for p in "${packages[@]}"; do

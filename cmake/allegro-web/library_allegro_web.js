@@ -1,0 +1,206 @@
+// The browser side of Allegro's web port (weballeg.h, wintern.h): the
+// page's canvas (Module.canvas, which must have no border or padding), its
+// key and mouse events, the timer, messages and the program's yield.
+//
+// The drivers' allegro_web_on_* functions are called from the browser's
+// events and timers, which run only while the program yields, and through
+// callUserCallback, so that none is called once the program has ended.
+mergeInto(LibraryManager.library, {
+  $AllegroWeb__deps: ['$callUserCallback'],
+  $AllegroWeb: {
+    context: null,      // the canvas's 2D context while the graphics driver runs
+    frameRequest: 0,
+    keyCodes: {},       // KeyboardEvent.code to KEY_*
+    keyListeners: null,
+    mouseListeners: null,
+    timer: 0,
+    channel: null,      // the yield's MessageChannel
+    wake: null,         // resumes the yielding program
+
+    canvas: function() {
+      return Module['canvas'] || null;
+    },
+
+    call: function(handler) {
+      callUserCallback(handler);
+    },
+
+    listen: function(target, listeners, on) {
+      for (var type in listeners) {
+        if (on) target.addEventListener(type, listeners[type]);
+        else target.removeEventListener(type, listeners[type]);
+      }
+    },
+  },
+
+  allegro_web_message__deps: ['$AllegroWeb'],
+  allegro_web_message: function(text) {
+    var message = UTF8ToString(text);
+    if (Module['allegroMessage']) Module['allegroMessage'](message);
+    else err(message);
+  },
+
+  allegro_web_set_title: function(title) {
+    if (typeof document != 'undefined') document.title = UTF8ToString(title);
+  },
+
+  allegro_web_page_name: function(output, size) {
+    var name = typeof location != 'undefined' ? location.pathname.split('/').pop() : '';
+    try {
+      name = decodeURIComponent(name);
+    } catch (e) {
+      // A name that is not valid percent-encoding is used as it is.
+    }
+    stringToUTF8(name || 'index.html', output, size);
+  },
+
+  allegro_web_canvas_open__deps: ['$AllegroWeb'],
+  allegro_web_canvas_open: function(w, h) {
+    var canvas = AllegroWeb.canvas();
+    if (!canvas) return -1;
+    var context = canvas.getContext('2d', {alpha: false});
+    if (!context) return -2;
+    canvas.width = w;
+    canvas.height = h;
+    AllegroWeb.context = context;
+    var frame = function() {
+      AllegroWeb.frameRequest = requestAnimationFrame(frame);
+      AllegroWeb.call(function() { _allegro_web_on_frame(); });
+    };
+    AllegroWeb.frameRequest = requestAnimationFrame(frame);
+    return 0;
+  },
+
+  allegro_web_canvas_close__deps: ['$AllegroWeb'],
+  allegro_web_canvas_close: function() {
+    cancelAnimationFrame(AllegroWeb.frameRequest);
+    AllegroWeb.frameRequest = 0;
+    AllegroWeb.context = null;
+  },
+
+  allegro_web_canvas_put__deps: ['$AllegroWeb'],
+  allegro_web_canvas_put: function(rgba, w, h, top, bottom) {
+    // A view of the picture in the program's memory: nothing is copied
+    // before the canvas takes it.
+    var picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
+    AllegroWeb.context.putImageData(picture, 0, 0, 0, top, w, bottom - top);
+  },
+
+  allegro_web_keyboard_map__deps: ['$AllegroWeb'],
+  allegro_web_keyboard_map: function(code, scancode) {
+    AllegroWeb.keyCodes[UTF8ToString(code)] = scancode;
+  },
+
+  allegro_web_keyboard_listen__deps: ['$AllegroWeb'],
+  allegro_web_keyboard_listen: function(on) {
+    var canvas = AllegroWeb.canvas();
+    if (!canvas || !on == !AllegroWeb.keyListeners) return;
+    if (on) {
+      var modifiers = function(e) {
+        var state = function(name) { return e.getModifierState && e.getModifierState(name); };
+        return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+               (e.metaKey ? 8 : 0) | (state('CapsLock') ? 16 : 0) |
+               (state('NumLock') ? 32 : 0) | (state('ScrollLock') ? 64 : 0);
+      };
+      // The character a key types: one code point, or the few control
+      // characters the X11 driver gives too.
+      var typed = function(e) {
+        var key = e.key || '';
+        var first = key.codePointAt(0);
+        if (first !== undefined && String.fromCodePoint(first) === key) return first;
+        return {'Enter': 13, 'Tab': 9, 'Backspace': 8, 'Escape': 27, 'Delete': 127}[key] || 0;
+      };
+      var handler = function(pressed) {
+        return function(e) {
+          if (e.isComposing) return;
+          var scancode = AllegroWeb.keyCodes[e.code] || 0;
+          var unicode = pressed ? typed(e) : 0;
+          if (!scancode && !unicode) return;
+          // The program has the key, but the browser's own shortcuts stay.
+          if (!e.ctrlKey && !e.metaKey) e.preventDefault();
+          var mods = modifiers(e);
+          AllegroWeb.call(function() { _allegro_web_on_key(scancode, unicode, pressed, mods); });
+        };
+      };
+      AllegroWeb.keyListeners = {
+        'keydown': handler(1),
+        'keyup': handler(0),
+        'blur': function() { AllegroWeb.call(function() { _allegro_web_on_keyboard_blur(); }); },
+      };
+      AllegroWeb.listen(canvas, AllegroWeb.keyListeners, true);
+    } else {
+      AllegroWeb.listen(canvas, AllegroWeb.keyListeners, false);
+      AllegroWeb.keyListeners = null;
+    }
+  },
+
+  allegro_web_mouse_listen__deps: ['$AllegroWeb'],
+  allegro_web_mouse_listen: function(on) {
+    var canvas = AllegroWeb.canvas();
+    if (!canvas || !on == !AllegroWeb.mouseListeners) return;
+    if (on) {
+      // The pointer in the canvas's pixels, however the page scales it.
+      var send = function(e, over) {
+        var box = canvas.getBoundingClientRect();
+        var x = Math.floor((e.clientX - box.left) * canvas.width / box.width);
+        var y = Math.floor((e.clientY - box.top) * canvas.height / box.height);
+        var inside = over && x >= 0 && y >= 0 && x < canvas.width && y < canvas.height;
+        var buttons = e.buttons & 7;
+        AllegroWeb.call(function() { _allegro_web_on_mouse(x, y, buttons, inside ? 1 : 0); });
+      };
+      AllegroWeb.mouseListeners = {
+        'pointerdown': function(e) {
+          // The canvas keeps the pointer while a button is held, as a window
+          // does, and takes the keyboard.
+          canvas.setPointerCapture(e.pointerId);
+          canvas.focus();
+          e.preventDefault();
+          send(e, true);
+        },
+        'pointermove': function(e) { send(e, true); },
+        'pointerup': function(e) { send(e, true); },
+        'pointercancel': function(e) { send(e, false); },
+        'pointerleave': function(e) { send(e, false); },
+        'mousedown': function(e) { e.preventDefault(); },
+        'contextmenu': function(e) { e.preventDefault(); },
+      };
+      AllegroWeb.listen(canvas, AllegroWeb.mouseListeners, true);
+      // The library draws its own pointer.
+      canvas.style.cursor = 'none';
+    } else {
+      AllegroWeb.listen(canvas, AllegroWeb.mouseListeners, false);
+      AllegroWeb.mouseListeners = null;
+      canvas.style.cursor = '';
+    }
+  },
+
+  allegro_web_timer_at__deps: ['$AllegroWeb'],
+  allegro_web_timer_at: function(ms) {
+    clearTimeout(AllegroWeb.timer);
+    AllegroWeb.timer = 0;
+    if (ms < 0) return;
+    AllegroWeb.timer = setTimeout(function() {
+      AllegroWeb.timer = 0;
+      AllegroWeb.call(function() { _allegro_web_on_timer(); });
+    }, ms);
+  },
+
+  // A message through a MessageChannel comes back as soon as the browser
+  // has handled what was already waiting; a timeout would be held back to
+  // several milliseconds.
+  allegro_web_yield__deps: ['$AllegroWeb'],
+  allegro_web_yield: function() {
+    Asyncify.handleSleep(function(wakeUp) {
+      if (!AllegroWeb.channel) {
+        AllegroWeb.channel = new MessageChannel();
+        AllegroWeb.channel.port1.onmessage = function() {
+          var wake = AllegroWeb.wake;
+          AllegroWeb.wake = null;
+          if (wake) AllegroWeb.call(wake);
+        };
+      }
+      AllegroWeb.wake = wakeUp;
+      AllegroWeb.channel.port2.postMessage(0);
+    });
+  },
+});

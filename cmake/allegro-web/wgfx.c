@@ -1,0 +1,200 @@
+/* The web graphics driver: an 8-bit screen bitmap in memory, shown on the
+ * page's canvas through the palette.
+ *
+ * Every drawing routine of the library reaches a screen line through the
+ * bitmap's write_bank, so that is where lines are marked changed; a palette
+ * change marks them all. Once a frame (the browser's animation frames, which
+ * come only while the program yields) the changed lines are converted to
+ * RGBA and put on the canvas, so the picture a program leaves when it yields
+ * is what the page shows. Each 6-bit palette component v is shown as
+ * (v << 2) | (v >> 4), as the library's X11 driver shows it on a 24-bit
+ * display.
+ */
+#include <stdlib.h>
+#include <string.h>
+
+#include "allegro.h"
+#include "allegro/internal/aintern.h"
+#include "wintern.h"
+
+static BITMAP* web_gfx_init(int w, int h, int v_w, int v_h, int color_depth);
+static void web_gfx_exit(BITMAP* bmp);
+static void web_gfx_set_palette(AL_CONST RGB* p, int from, int to, int retracesync);
+
+static GFX_DRIVER gfx_web = {
+    GFX_WEB_CANVAS,
+    empty_string,
+    empty_string,
+    "HTML canvas",
+    web_gfx_init,
+    web_gfx_exit,
+    NULL, /* scroll */
+    NULL, /* vsync */
+    web_gfx_set_palette,
+    NULL, /* request_scroll */
+    NULL, /* poll_scroll */
+    NULL, /* enable_triple_buffer */
+    NULL, /* create_video_bitmap */
+    NULL, /* destroy_video_bitmap */
+    NULL, /* show_video_bitmap */
+    NULL, /* request_video_bitmap */
+    NULL, /* create_system_bitmap */
+    NULL, /* destroy_system_bitmap */
+    NULL, /* set_mouse_sprite */
+    NULL, /* show_mouse */
+    NULL, /* hide_mouse */
+    NULL, /* move_mouse */
+    NULL, /* drawing_mode */
+    NULL, /* save_video_state */
+    NULL, /* restore_video_state */
+    NULL, /* set_blender_mode */
+    NULL, /* fetch_mode_list */
+    0,    /* w: set by init */
+    0,    /* h: set by init */
+    TRUE, /* linear */
+    0,    /* bank_size */
+    0,    /* bank_gran */
+    0,    /* vid_mem */
+    0,    /* vid_phys_base */
+    TRUE  /* windowed */
+};
+
+_DRIVER_INFO _web_gfx_driver_list[] = {{GFX_WEB_CANVAS, &gfx_web, TRUE}, {0, NULL, 0}};
+
+static int screen_w;
+static int screen_h;
+static unsigned char* pixels;  /* the screen bitmap's memory, one byte a pixel */
+static uint32_t* rgba;         /* the same picture as the canvas gets it */
+static unsigned char* changed; /* per line: drawn since last shown */
+static int any_changed;
+static uint32_t colours[PAL_SIZE]; /* palette index to RGBA, as stored in memory */
+
+static void mark_all_changed(void) {
+  memset(changed, 1, screen_h);
+  any_changed = TRUE;
+}
+
+/* The screen's write_bank: the address of a line about to be drawn. */
+static uintptr_t web_write_line(BITMAP* bmp, int line) {
+  int y = line + bmp->y_ofs;
+
+  if (y >= 0 && y < screen_h) {
+    changed[y] = 1;
+    any_changed = TRUE;
+  }
+  return (uintptr_t)bmp->line[line];
+}
+
+static void web_unwrite_line(BITMAP* bmp) { (void)bmp; }
+
+/* Converts and shows every line changed since the last call, in runs of
+ * neighbouring lines. */
+static void show_changes(void) {
+  int y, x, top = -1;
+
+  if (!any_changed) return;
+  any_changed = FALSE;
+
+  for (y = 0; y <= screen_h; y++) {
+    if (y < screen_h && changed[y]) {
+      const unsigned char* s = pixels + (size_t)y * screen_w;
+      uint32_t* d = rgba + (size_t)y * screen_w;
+
+      changed[y] = 0;
+      for (x = 0; x < screen_w; x++) d[x] = colours[s[x]];
+      if (top < 0) top = y;
+    } else if (top >= 0) {
+      allegro_web_canvas_put(rgba, screen_w, screen_h, top, y);
+      top = -1;
+    }
+  }
+}
+
+void allegro_web_on_frame(void) {
+  if (pixels) show_changes();
+}
+
+static void release(void) {
+  free(pixels);
+  free(rgba);
+  free(changed);
+  pixels = NULL;
+  rgba = NULL;
+  changed = NULL;
+}
+
+static BITMAP* web_gfx_init(int w, int h, int v_w, int v_h, int color_depth) {
+  BITMAP* bmp;
+  int i;
+
+  if (color_depth != 8) {
+    ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported color depth"));
+    return NULL;
+  }
+  if (w <= 0 || h <= 0 || v_w > w || v_h > h) {
+    ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Resolution not supported"));
+    return NULL;
+  }
+
+  switch (allegro_web_canvas_open(w, h)) {
+    case 0:
+      break;
+    case -1:
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE,
+               get_config_text("The page has no canvas to draw on"));
+      return NULL;
+    default:
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE,
+               get_config_text("The browser cannot draw on the page's canvas"));
+      return NULL;
+  }
+
+  screen_w = w;
+  screen_h = h;
+  pixels = calloc((size_t)w * h, 1);
+  rgba = malloc((size_t)w * h * sizeof *rgba);
+  changed = malloc(h);
+  bmp = pixels && rgba && changed ? _make_bitmap(w, h, (uintptr_t)pixels, &gfx_web, 8, w) : NULL;
+  if (!bmp) {
+    release();
+    allegro_web_canvas_close();
+    ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+    return NULL;
+  }
+
+  bmp->write_bank = (void*)web_write_line;
+  bmp->vtable->unwrite_bank = (void*)web_unwrite_line;
+  gfx_web.w = w;
+  gfx_web.h = h;
+  gfx_web.vid_mem = (long)w * h;
+
+  /* Black until the program sets a palette, as a new window is. */
+  for (i = 0; i < PAL_SIZE; i++) colours[i] = 0xFF000000u;
+  mark_all_changed();
+  return bmp;
+}
+
+static void web_gfx_exit(BITMAP* bmp) {
+  (void)bmp;
+  /* The canvas keeps the last picture: show what was drawn since the last
+   * frame, then stop. */
+  show_changes();
+  allegro_web_canvas_close();
+  release();
+}
+
+static int six_to_eight(int v) {
+  v &= 63;
+  return (v << 2) | (v >> 4);
+}
+
+static void web_gfx_set_palette(AL_CONST RGB* p, int from, int to, int retracesync) {
+  int i;
+
+  (void)retracesync;
+  for (i = from; i <= to; i++) {
+    colours[i] = 0xFF000000u | ((uint32_t)six_to_eight(p[i].b) << 16) |
+                 ((uint32_t)six_to_eight(p[i].g) << 8) | (uint32_t)six_to_eight(p[i].r);
+  }
+  if (pixels) mark_all_changed();
+}
