@@ -1,0 +1,169 @@
+// The web build: its page (LIFETOY_PROGRAM, the one file that
+// scripts/package-web.sh writes), opened from disk in Debian's Chromium on
+// the tests' X server, in a kiosk window the size of the screen, at one
+// screen pixel per picture pixel. The browser takes the tests' input from
+// the X server as it takes a user's, and the picture read is the one it
+// shows. A node script (web/driver.js, with playwright-core from
+// web/package-lock.json, which the build installs) starts the browser,
+// waits for the page to say the program has ended, prints the page's
+// message, closes the browser and ends with the program's exit status:
+// the process the tests wait on is that script's.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "files.h"
+#include "platform.h"
+#include "wait.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether window `w` is a browser's window: Chromium's, in the role it
+// gives the window of its tabs (its other top-level windows are never
+// shown, or are menus and bubbles).
+bool browser_window(Display* dpy, Window w) {
+  XClassHint hint{};
+  if (!XGetClassHint(dpy, w, &hint)) return false;
+  const bool chromium = hint.res_class && std::string(hint.res_class) == "Chromium";
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  if (!chromium) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "WM_WINDOW_ROLE", False), 0, 64, False, XA_STRING,
+                         &type, &format, &count, &left, &data) != Success ||
+      !data) {
+    return false;
+  }
+  const bool browser =
+      format == 8 && std::string(reinterpret_cast<char*>(data), count) == "browser";
+  XFree(data);
+  return browser;
+}
+
+// No window manager runs on the tests' X server, and a browser in kiosk
+// mode leaves it to one to give its window the whole screen: Chromium 156
+// opened its window at 1023 x 767 on a 1024 x 768 screen, with no
+// full-screen state set on it. Gives the browser's viewable window the
+// whole screen, as a window manager does; returns whether one now fills it.
+bool give_whole_screen(Display* dpy) {
+  // A window may go at any moment: an error about it says no more than
+  // the failed call's result does.
+  auto* old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const int screen = DefaultScreen(dpy);
+  const int width = DisplayWidth(dpy, screen), height = DisplayHeight(dpy, screen);
+  bool fills = false;
+  Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(dpy, root, &root, &parent, &children, &n)) {
+    for (unsigned int i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable ||
+          !browser_window(dpy, children[i])) {
+        continue;
+      }
+      if (a.x != 0 || a.y != 0 || a.width != width || a.height != height) {
+        XMoveResizeWindow(dpy, children[i], 0, 0, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height));
+      }
+      fills = true;
+    }
+    if (children) XFree(children);
+  }
+  XSync(dpy, False);
+  XSetErrorHandler(old);
+  return fills;
+}
+
+class Web : public Platform {
+ public:
+  explicit Web(const XServer& server)
+      : display_(server.name()), width_(server.width()), height_(server.height()) {}
+
+  // Each start has a folder of its own, with a new profile: nothing one
+  // start leaves (a session to restore, a cache) reaches the next. The
+  // browser's home and temporary files go there too, and the session bus
+  // it is given leads nowhere, so that it reaches none of the user's
+  // services. All goes with the test's process, however it ends.
+  std::unique_ptr<Process> start(const Environment& env,
+                                 const std::string& stdout_path) const override {
+    if (!scratch_) scratch_ = std::make_unique<TempDir>("lifetoy-web");
+    const fs::path folder = scratch_->path / ("start-" + std::to_string(++starts_));
+    const fs::path home = folder / "home", temp = folder / "tmp", profile = folder / "profile";
+    for (const fs::path& p : {home, temp, profile}) fs::create_directories(p);
+    Environment all{{"DISPLAY", display_},
+                    {"WAYLAND_DISPLAY", ""},
+                    {"HOME", home.string()},
+                    {"TMPDIR", temp.string()},
+                    {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder / "no-bus").string()},
+                    {"NODE_PATH", LIFETOY_WEB_NODE_MODULES}};
+    for (const auto& [k, v] : env) all[k] = v;
+    auto driver = std::make_unique<Process>(
+        std::vector<std::string>{LIFETOY_NODE, LIFETOY_WEB_DRIVER, page_, profile.string(),
+                                 std::to_string(width_), std::to_string(height_)},
+        all, stdout_path);
+    // The browser's window opens at a size of its own. Should it never
+    // open, the tests find no board and say so.
+    Display* dpy = XOpenDisplay(display_.c_str());
+    if (!dpy) throw std::runtime_error("cannot open display " + display_);
+    wait_until([&] { return give_whole_screen(dpy) || !driver->running(); }, start_timeout(), 10ms);
+    XCloseDisplay(dpy);
+    return driver;
+  }
+  // The page's canvas lies inside the browser's window, below the page's
+  // heading.
+  bool framed() const override { return true; }
+  // A page learns where the pointer is only when it moves: one resting
+  // where the page opens is not shown until then.
+  bool tells_resting_pointer() const override { return false; }
+  // A browser with a new profile, on a loaded machine.
+  std::chrono::milliseconds start_timeout() const override { return std::chrono::seconds(30); }
+
+ private:
+  std::string display_;
+  int width_, height_;
+  std::string page_ = setting("LIFETOY_PROGRAM");
+  mutable std::unique_ptr<TempDir> scratch_;
+  mutable int starts_ = 0;
+};
+
+// What the suite needs beside the X server is there, so that its tests do
+// not each fail on it.
+void check_installed() {
+  const fs::path page = setting("LIFETOY_PROGRAM");
+  if (!fs::is_regular_file(page)) {
+    throw std::runtime_error("no web page at " + page.string() +
+                             " (LIFETOY_PROGRAM; bash scripts/package-web.sh writes it)");
+  }
+  if (!fs::is_directory(fs::path(LIFETOY_WEB_NODE_MODULES) / "playwright-core")) {
+    throw std::runtime_error(std::string("playwright-core is not installed in ") +
+                             LIFETOY_WEB_NODE_MODULES + " (the build's npm ci)");
+  }
+  if (!fs::exists("/usr/bin/chromium")) {
+    throw std::runtime_error("Debian's chromium is not installed (/usr/bin/chromium)");
+  }
+}
+
+}  // namespace
+
+double screen_scale() { return 1; }
+
+std::unique_ptr<Platform> make_platform(const XServer& server) {
+  check_installed();
+  return std::make_unique<Web>(server);
+}
+
+std::unique_ptr<Platform> attach_platform(const XServer& server, const Environment&) {
+  return std::make_unique<Web>(server);
+}
+
+}  // namespace e2e
