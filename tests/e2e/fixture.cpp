@@ -93,7 +93,8 @@ void Run::start(bool park_first) {
   }
   // A program that enlarges its window shows each pixel as a block of one
   // colour: from now on every picture read must be made of such blocks.
-  if (const int k = program_scale(); k > 1) {
+  const int k = program_scale();
+  if (k > 1) {
     if (x_->area().scale != k) {
       throw std::runtime_error("the window shows its picture at scale " +
                                std::to_string(x_->area().scale) + ", not " + std::to_string(k));
@@ -113,7 +114,7 @@ void Run::start(bool park_first) {
   // Keys reach the window once the desktop has given it the keyboard.
   // mutter 48 at times gives a window it opens none (2 starts of 13 in one
   // run); a user then clicks its title bar, and so do the tests.
-  const int window_width = kWidth * program_scale(), window_height = kHeight * program_scale();
+  const int window_width = kWidth * k, window_height = kHeight * k;
   if (p.title_bar() && !p.await_keyboard(window_width, window_height, kKeyboardLook)) {
     x_->move(kWidth / 2, -kTitleBar);
     x_->click(kLeft);

@@ -146,9 +146,7 @@ class Compositor : public Platform {
   }
   std::unique_ptr<Process> start(const Environment& env,
                                  const std::string& stdout_path) const override {
-    const auto cookie = client_environment_.find("XAUTHORITY");
-    state_dpi(client_environment_.at("DISPLAY"),
-              cookie == client_environment_.end() ? "" : cookie->second, owner_);
+    state_dpi(client_environment_.at("DISPLAY"), client_cookie(), owner_);
     Environment all = client_environment_;
     for (const auto& [k, v] : env) all[k] = v;
     std::vector<std::string> argv = as_user_;
@@ -159,13 +157,16 @@ class Compositor : public Platform {
   // The compositor's window manager for Xwayland hands the keyboard to a
   // window some time after it shows it: Xwayland's focus tells when.
   bool await_keyboard(int width, int height, std::chrono::milliseconds timeout) const override {
-    const auto cookie = client_environment_.find("XAUTHORITY");
-    return await_focus(client_environment_.at("DISPLAY"),
-                       cookie == client_environment_.end() ? "" : cookie->second, owner_, width,
-                       height, timeout);
+    return await_focus(client_environment_.at("DISPLAY"), client_cookie(), owner_, width, height,
+                       timeout);
   }
 
  protected:
+  // The cookie file Xwayland's clients present, where it asks for one.
+  std::string client_cookie() const {
+    const auto cookie = client_environment_.find("XAUTHORITY");
+    return cookie == client_environment_.end() ? "" : cookie->second;
+  }
   // Waits for the compositor's output, a window of the server's size.
   static void wait_for_output(const XServer& server) {
     XClient x(server.name());
