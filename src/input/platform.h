@@ -5,7 +5,9 @@
 #pragma once
 
 // Brings the library's input state up to date on the main loop's own pass.
-// Never blocks or sleeps.
+// Never blocks or sleeps; in a browser, where input arrives only while the
+// page has its turn, it gives the browser that turn and returns at once
+// after (well within a frame).
 void pump_input();
 
 // Puts the library's pointer where the system pointer is now, makes it

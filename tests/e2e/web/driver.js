@@ -55,6 +55,11 @@ async function main() {
       // No graphics card on the tests' X server: everything drawn in
       // software, the same way every run.
       '--disable-gpu',
+      // A frame as soon as the page draws one, not at the next tick of a
+      // display rate that Xvfb does not have: the tests see each picture
+      // sooner (the random session took 26 s, against 35 s).
+      '--disable-gpu-vsync',
+      '--disable-frame-rate-limit',
     ],
     timeout: 60000,
   });
