@@ -4,10 +4,11 @@
 # clean clone of the last commit, in folders of different names and depths,
 # with a different time zone, locale and umask, the second build starting at
 # least a minute after the first. Each build has a cache folder of its own,
-# empty, so that what a build otherwise keeps per machine (the Windows
-# build's library, the arm64 root tree) is made again too. Fails when the two dist/ folders differ in
-# any way, and then shows with diffoscope where the builds part. When they
-# agree, the files are left in dist/. Its folders go however it ends.
+# empty, so that what a build otherwise keeps per machine (the Windows and
+# web builds' libraries, the arm64 root tree) is made again too. Fails when
+# the two dist/ folders differ in any way, and then shows with diffoscope
+# where the builds part. When they agree, the files are left in dist/. Its
+# folders go however it ends.
 # With --against DIR, the first copy is DIR, a dist/ already made from the
 # last commit (CI's: scripts/test.sh and release.sh --complete, in a tree
 # that is its last commit): only the second build runs, in a clone, in the
@@ -63,7 +64,8 @@ else
   # A file is written after its build began: a minute after the newest file
   # in DIR is at least a minute after each file's build began. Whole
   # seconds, rounded up.
-  newest=$(find "$against" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.zip' \) -printf '%Ts\n' |
+  newest=$(find "$against" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.zip' -o -name '*.html' \) \
+    -printf '%Ts\n' |
     sort -n | tail -1)
   [ -n "$newest" ] || { echo "FAIL: $against holds no release file" >&2; exit 1; }
   started=$((newest + 1))

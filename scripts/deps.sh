@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs, from Debian's archive, whatever the build and the tests need and
-# is not there yet; with "web", what the web page's build needs too. Uses
-# sudo when not run as root.
-# Usage: deps.sh [web]
+# Installs, from Debian's archive, whatever the build and the desktop tests
+# need and is not there yet; with "web", what the web page's build needs
+# too; with "tests", everything scripts/test.sh needs: the web page's build
+# and the browser its tests run it in. Uses sudo when not run as root.
+# Usage: deps.sh [web|tests]
 set -euo pipefail
 
 packages=(
@@ -26,9 +27,22 @@ packages=(
   qemu-user                         # running it in the end-to-end tests
   diffoscope-minimal locales        # the reproducibility check: where two builds part; a locale
 )
-# The web build: Emscripten (with its own clang and LLVM, hundreds of MB),
-# and node, which runs its tools.
-[ "${1:-}" != web ] || packages+=(emscripten nodejs)
+case ${1:-} in
+  "") ;;
+  web | tests)
+    # The web build: Emscripten (with its own clang and LLVM, hundreds of
+    # MB), and node, which runs its tools.
+    packages+=(emscripten nodejs)
+    if [ "$1" = tests ]; then
+      # The web page's tests: a browser, and npm, which installs the script
+      # that drives it. Some builds of node carry npm and conflict with
+      # Debian's package of it: npm is asked for only where none runs.
+      packages+=(chromium)
+      command -v npm >/dev/null || packages+=(npm)
+    fi
+    ;;
+  *) echo "usage: deps.sh [web|tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -64,8 +64,8 @@ make_root() {
   echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/lifetoy-unsafe-io"
   bounded 5m "cloning the last commit into the root" git clone -q --no-local . "$root/root/lifetoy"
   mount_machine
-  bounded 20m "apt in the Debian $suite root (scripts/deps.sh)" \
-    "${root_shell[@]}" "cd /root/lifetoy && bash scripts/deps.sh"
+  bounded 20m "apt in the Debian $suite root (scripts/deps.sh tests)" \
+    "${root_shell[@]}" "cd /root/lifetoy && bash scripts/deps.sh tests"
   git rev-parse HEAD >"$prepared"
 }
 # What a machine has: its processes, devices and name service; and the

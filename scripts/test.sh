@@ -2,9 +2,10 @@
 # Checks the formatting, builds everything (installing what is missing) and
 # runs every test: on the plain build, with the end-to-end tests also under
 # the sway, mutter and KWin Wayland compositors, the Windows program's under
-# Wine and the arm64 build's under qemu; then again, on X11 alone, on a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer. Each suite of tests
-# (a platform: X11, a compositor at a scale, a Wine prefix, qemu) has an X
+# Wine, the arm64 build's under qemu and the web page's in Chromium; then
+# again, on X11 alone, on a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Each suite of tests (a platform: X11, a
+# compositor at a scale, a Wine prefix, qemu, the browser) has an X
 # server and a desktop of its own, which its tests take turns on; two suites
 # run at a time. Fails when any test fails.
 # The Windows tests run the program as it ships: the lifetoy.exe in the zip
@@ -12,7 +13,8 @@
 # build-windows/shipped/. With LIFETOY_WINDOWS_ZIP set to a zip's path, they
 # run the program in that zip instead (a release's, built elsewhere), while
 # the Windows build and its zip are still made here, to prove that the build
-# works on this machine.
+# works on this machine. The web tests open the page that
+# scripts/package-web.sh writes into dist/.
 # Usage: [LIFETOY_WINDOWS_ZIP=ZIP] test.sh
 set -euo pipefail
 # The caller's path, before the folder changes; checked now, not after the
@@ -62,24 +64,26 @@ unpack_windows_zip() {
   echo "the Windows tests run $windows_exe, from $windows_zip"
 }
 
-timed "what the build and the tests need (scripts/deps.sh)" bash scripts/deps.sh
+timed "what the build and the tests need (scripts/deps.sh)" bash scripts/deps.sh tests
 timed "formatting (.clang-format)" formatting
 timed "Windows build (MinGW-w64) and its zip" bash scripts/package-windows.sh
 [ -n "$windows_zip" ] || windows_zip=$PWD/dist/lifetoy-$(cat build-windows/version)-windows-x64.zip
 windows_exe=
 timed "the Windows zip, unpacked" unpack_windows_zip
 timed "arm64 build and its Debian package" bash scripts/package-arm64.sh
+timed "web page (Emscripten)" bash scripts/package-web.sh
+web_page=$PWD/dist/lifetoy-$(cat build-web/version)-web.html
 
 timed "plain build" configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLIFETOY_WINDOWS_EXE="$windows_exe" \
+  -DLIFETOY_WINDOWS_EXE="$windows_exe" -DLIFETOY_WEB_PAGE="$web_page" \
   -DLIFETOY_ARM64_BUILD="$PWD/build-arm64" -DLIFETOY_ARM64_SYSROOT="$PWD/build-arm64/sysroot/root"
-timed "plain build's tests: X11, Wayland compositors; the Windows zip's program under Wine, arm64 under qemu" \
+timed "plain build's tests: X11, Wayland compositors; the Windows zip's program under Wine, arm64 under qemu, the page in Chromium" \
   run_tests build
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 timed "AddressSanitizer + UndefinedBehaviorSanitizer build" configure_and_build build-sanitize \
-  -DCMAKE_BUILD_TYPE=Debug -DLIFETOY_SANITIZE=ON -DLIFETOY_WINDOWS_EXE= \
+  -DCMAKE_BUILD_TYPE=Debug -DLIFETOY_SANITIZE=ON -DLIFETOY_WINDOWS_EXE= -DLIFETOY_WEB_PAGE= \
   -DLIFETOY_WAYLAND_TESTS=OFF -DLIFETOY_ARM64_BUILD=
 timed "AddressSanitizer + UndefinedBehaviorSanitizer build's tests (X11)" run_tests build-sanitize
