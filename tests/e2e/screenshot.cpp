@@ -1,6 +1,6 @@
 // Starts the program in a private X server, waits for its first picture and
 // writes it as a PNG:
-//   screenshot [--screen WxH] [--dpi DPI] [--scale K | --in-desktop]
+//   screenshot [--screen WxH] [--dpi DPI] [--scale K | --in-desktop | --web]
 //              PROGRAM OUTPUT.png [X Y]
 // Fails unless the picture is the program's first one, exactly.
 // With X Y, the pointer rests there (window coordinates) when the picture is
@@ -11,6 +11,12 @@
 // picture written is the window as shown. --in-desktop: the window lies
 // inside one of the screen's size (Wine's desktop), where it is found by its
 // board, and the picture written is the whole screen.
+// --web: PROGRAM is the web build's page, shown as the web tests show it
+// (platform_web.cpp: Debian's Chromium in a kiosk window given the whole
+// screen); the canvas is found by its board, and the picture written is the
+// whole screen. Only in a build configured with the page (LIFETOY_WEB_PAGE),
+// whose web_driver target installs what drives the browser.
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,21 +24,49 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "model.h"
+#include "platform.h"
 #include "png.h"
 #include "process.h"
 #include "xclient.h"
 #include "xserver.h"
 
+namespace {
+
+// Shows page `page` on `server` as the web tests do, through their
+// platform, which `platform` then holds: it must outlive the process
+// returned, the browser's driver.
+#ifdef LIFETOY_WEB_DRIVER
+std::unique_ptr<e2e::Process> start_page(const e2e::XServer& server, const std::string& page,
+                                         std::unique_ptr<e2e::Platform>& platform) {
+  // The platform reads the page's file from its settings, where the
+  // environment comes first (platform.h's setting()).
+  setenv("LIFETOY_PROGRAM", page.c_str(), 1);
+  platform = e2e::make_platform(server);
+  return platform->start();
+}
+#else
+std::unique_ptr<e2e::Process> start_page(const e2e::XServer&, const std::string&,
+                                         std::unique_ptr<e2e::Platform>&) {
+  throw std::runtime_error("this build shows no web page: configure it with -DLIFETOY_WEB_PAGE");
+}
+#endif
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const char* const usage =
-      "usage: %s [--screen WxH] [--dpi DPI] [--scale K | --in-desktop] PROGRAM OUTPUT.png [X Y]\n";
+      "usage: %s [--screen WxH] [--dpi DPI] [--scale K | --in-desktop | --web] PROGRAM OUTPUT.png "
+      "[X Y]\n";
   const char* const self = argv[0];
   int width = 1024, height = 768, scale = 1;
   std::string dpi;
-  bool in_desktop = false;
+  bool in_desktop = false, web = false;
   int a = 1;
   for (; a + 1 < argc && std::strncmp(argv[a], "--", 2) == 0; a += 2) {
     const std::string option = argv[a], value = argv[a + 1];
@@ -42,8 +76,8 @@ int main(int argc, char** argv) {
       continue;
     }
     if (option == "--scale" && (scale = std::atoi(value.c_str())) >= 1) continue;
-    if (option == "--in-desktop") {
-      in_desktop = true;
+    if (option == "--in-desktop" || option == "--web") {
+      (option == "--web" ? web : in_desktop) = true;
       --a;  // it takes no value
       continue;
     }
@@ -67,17 +101,25 @@ int main(int argc, char** argv) {
     e2e::XClient x(server.name());
     // Started as from a menu, with the pointer outside the window.
     x.move(server.width() - 1, server.height() - 1);
-    e2e::Process program({argv[1]}, {{"DISPLAY", server.name()}});
+    // The web tests' platform, for a page: it goes after the program.
+    std::unique_ptr<e2e::Platform> platform;
+    const std::unique_ptr<e2e::Process> program =
+        web ? start_page(server, argv[1], platform)
+            : std::make_unique<e2e::Process>(std::vector<std::string>{argv[1]},
+                                             e2e::Environment{{"DISPLAY", server.name()}});
     // Emulated or under Wine, a start takes several times longer.
     const auto start_deadline = std::chrono::seconds(60);
+    // A page's canvas lies inside the browser's window, as a program's
+    // window inside Wine's desktop.
+    const bool framed = in_desktop || web;
     const bool found =
-        in_desktop ? x.find_area(server.width(), server.height(), start_deadline, e2e::locate_board)
-                   : x.find_window(800 * scale, 600 * scale, start_deadline);
+        framed ? x.find_area(server.width(), server.height(), start_deadline, e2e::locate_board)
+               : x.find_window(800 * scale, 600 * scale, start_deadline);
     if (!found) {
       std::fprintf(stderr, "no window appeared\n");
       return 1;
     }
-    if (!in_desktop) x.enlarged_by(scale);
+    if (!framed) x.enlarged_by(scale);
     const int px = argc == 5 ? std::atoi(argv[3]) : e2e::kParkX;
     const int py = argc == 5 ? std::atoi(argv[4]) : e2e::kParkY;
     e2e::Generations generations;
@@ -115,11 +157,11 @@ int main(int argc, char** argv) {
         return false;
       };
       // Wine draws the system's pointer, not the library's, and no picture
-      // of the screen holds that one.
+      // of the screen holds that one; on a page, the library draws its own.
       board = in_desktop ? await({px, py}, [] { return true; }) : await({px, py}, pointer_shows);
     }
     if (!board) std::fprintf(stderr, "the first picture never showed\n");
-    if (in_desktop) {
+    if (framed) {
       f = x.grab_screen();
     } else if (scale > 1) {
       f = x.grab_shown();
@@ -129,6 +171,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!board) return 1;
+    if (web) {
+      // The page's program ends on Escape, and the browser's driver then
+      // closes the browser, which would otherwise outlive the driver.
+      x.tap(XK_Escape);
+      if (!program->wait(platform->start_timeout()).exited) {
+        std::fprintf(stderr, "the page did not end on Escape\n");
+        return 1;
+      }
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
