@@ -9,15 +9,11 @@
 //
 // Usage: e2e_bench PROGRAM FLOOR [CLICKS] [STARTS] [ENTERS] [SCALE]
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,64 +23,15 @@
 
 #include "model.h"
 #include "process.h"
+#include "screen.h"
 #include "xclient.h"
 #include "xserver.h"
 
 using namespace e2e;
+using namespace bench;
 namespace fs = std::filesystem;
-using Ms = std::chrono::duration<double, std::milli>;
 
 namespace {
-
-// Xvfb's framebuffer, mapped from the file it keeps with -fbdir: reading it
-// does not queue behind the programs' own requests as XGetImage would.
-class Framebuffer {
- public:
-  explicit Framebuffer(const fs::path& file) {
-    fd_ = open(file.c_str(), O_RDONLY);
-    struct stat st = {};
-    if (fd_ < 0 || fstat(fd_, &st) != 0) throw std::runtime_error("no framebuffer file");
-    size_ = static_cast<size_t>(st.st_size);
-    base_ = static_cast<const unsigned char*>(mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0));
-    // An XWD file: a header of big-endian 32-bit fields, a colour map, pixels.
-    auto field = [&](int i) {
-      const unsigned char* p = base_ + 4 * i;
-      return static_cast<std::uint32_t>(p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]);
-    };
-    const std::uint32_t header = field(0), ncolors = field(19);
-    stride_ = field(12);
-    if (field(11) != 32) throw std::runtime_error("framebuffer is not 32 bits per pixel");
-    pixels_ = base_ + header + ncolors * 12;
-  }
-  ~Framebuffer() {
-    munmap(const_cast<unsigned char*>(base_), size_);
-    close(fd_);
-  }
-  std::uint32_t at(int x, int y) const {
-    std::uint32_t v;
-    std::memcpy(&v, pixels_ + static_cast<size_t>(y) * stride_ + static_cast<size_t>(x) * 4, 4);
-    return v & 0xFFFFFFu;
-  }
-  // A copy of a rectangle, to compare against later.
-  std::vector<std::uint32_t> region(int x0, int y0, int w, int h) const {
-    std::vector<std::uint32_t> out;
-    out.reserve(static_cast<size_t>(w * h));
-    for (int y = y0; y < y0 + h; ++y)
-      for (int x = x0; x < x0 + w; ++x) out.push_back(at(x, y));
-    return out;
-  }
-
- private:
-  int fd_ = -1;
-  size_t size_ = 0;
-  std::uint32_t stride_ = 0;
-  const unsigned char* base_ = nullptr;
-  const unsigned char* pixels_ = nullptr;
-};
-
-struct Rect {
-  int x, y, w, h;
-};
 
 // Where Enter shows, for both: the board's top row of cells with its grid
 // lines, whose colours change with a new palette.
@@ -99,14 +46,6 @@ struct Subject {
   long rss_kb = 0;
   double idle_cpu = 0;
 };
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t i =
-      std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
-}
 
 double cpu_seconds(int pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
@@ -160,29 +99,6 @@ void wipe(const XServer& server) {
   // the pointer goes off where the next one opens.
   XClient(server.name()).move(900 * scale, 700 * scale);
   std::this_thread::sleep_for(50ms);
-}
-
-// One held press: from the press (flushed) to the first read showing a
-// change in `r`, then the release.
-template <class Press>
-double one_press(const Framebuffer& fb, const Rect& r, const Press& press, const char* what) {
-  const Rect on_screen = scaled(r);
-  const auto read = [&] { return fb.region(on_screen.x, on_screen.y, on_screen.w, on_screen.h); };
-  const auto before = read();
-  const auto t0 = Clock::now();
-  press(true);
-  while (read() == before) {
-    if (Clock::now() - t0 > 2s) {
-      press(false);
-      throw std::runtime_error(std::string(what) + " never showed");
-    }
-    // A short nap leaves the cores to the X server and the library's input
-    // thread, which a spinning reader would compete with on a small machine.
-    std::this_thread::sleep_for(100us);
-  }
-  const double ms = Ms(Clock::now() - t0).count();
-  press(false);
-  return ms;
 }
 
 }  // namespace
@@ -268,14 +184,14 @@ int main(int argc, char** argv) {
           // from locking to the phase of the library's 10 ms input wake,
           // which a fixed cadence would do.
           std::this_thread::sleep_for(30ms + std::chrono::microseconds(jitter(rng)));
-          s->latencies.push_back(one_press(fb, s->changes, click, "a click"));
+          s->latencies.push_back(one_press(fb, scaled(s->changes), click, "a click"));
           std::this_thread::sleep_for(20ms);
         }
         for (int i = 0; i < enters / rounds; ++i) {
           // Random phases again, and time for the picture to settle after
           // the last press (Enter acts on every pass while held).
           std::this_thread::sleep_for(30ms + std::chrono::microseconds(jitter(rng)));
-          s->enters.push_back(one_press(fb, kBoardRow, enter, "an Enter"));
+          s->enters.push_back(one_press(fb, scaled(kBoardRow), enter, "an Enter"));
         }
         if (round == 0) {
           const double c0 = cpu_seconds(p->pid());
@@ -288,36 +204,19 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(dir);
 
-    auto row = [&](const char* what, double a, double b, const char* unit) {
-      std::printf("| %-36s | %9.2f %-3s | %9.2f %-3s | %6.2f |\n", what, a, unit, b, unit,
-                  b > 0 ? a / b : 0.0);
-    };
-    std::printf("| %-36s | %13s | %13s | %6s |\n", "measure", "program", "floor", "ratio");
-    std::printf("|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(15, '-').c_str(),
-                std::string(15, '-').c_str(), std::string(8, '-').c_str());
+    table_header();
     char label[64];
-    // The median, the tail and the maximum of one kind of press.
-    auto latency_rows = [&](const char* what, const char* presses, const std::vector<double>& a,
-                            const std::vector<double>& b) {
-      std::snprintf(label, sizeof label, "%s median (%zu %s)", what, a.size(), presses);
-      row(label, percentile(a, 0.5), percentile(b, 0.5), "ms");
-      for (const auto& [name, p] : {std::pair{"90th percentile", 0.9},
-                                    std::pair{"99th percentile", 0.99}, std::pair{"max", 1.0}}) {
-        std::snprintf(label, sizeof label, "%s %s", what, name);
-        row(label, percentile(a, p), percentile(b, p), "ms");
-      }
-    };
     latency_rows("click-to-picture", "clicks", program.latencies, floor.latencies);
     latency_rows("Enter-to-picture", "Enters", program.enters, floor.enters);
     std::snprintf(label, sizeof label, "Escape-to-window-gone median (%zu)",
                   program.escapes.size());
-    row(label, percentile(program.escapes, 0.5), percentile(floor.escapes, 0.5), "ms");
+    table_row(label, percentile(program.escapes, 0.5), percentile(floor.escapes, 0.5), "ms");
     std::snprintf(label, sizeof label, "start-to-picture median (%zu starts)",
                   program.starts.size());
-    row(label, percentile(program.starts, 0.5), percentile(floor.starts, 0.5), "ms");
-    row("peak resident memory", static_cast<double>(program.rss_kb) / 1024,
-        static_cast<double>(floor.rss_kb) / 1024, "MiB");
-    row("CPU over 10 idle seconds", program.idle_cpu * 100, floor.idle_cpu * 100, "%");
+    table_row(label, percentile(program.starts, 0.5), percentile(floor.starts, 0.5), "ms");
+    table_row("peak resident memory", static_cast<double>(program.rss_kb) / 1024,
+              static_cast<double>(floor.rss_kb) / 1024, "MiB");
+    table_row("CPU over 10 idle seconds", program.idle_cpu * 100, floor.idle_cpu * 100, "%");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -1,0 +1,176 @@
+// What a user of the web page feels, for the program's page and for the
+// floor page (bench/floor.html: the same board drawn with plain canvas 2D
+// calls) side by side: click-to-picture and Enter-to-picture latency, and
+// start-to-picture. Each page is shown as the end-to-end tests show the
+// program's (tests/e2e/platform_web.cpp): from disk, in Debian's Chromium,
+// started by the same driver script with the same flags, in a kiosk window
+// the size of a private 1024 x 768 Xvfb, with a new profile each start.
+// Input comes from the X server through XTest; pictures are read from the
+// server's framebuffer, as e2e_bench reads them. The pages take turns, a
+// browser for each run of presses, so the machine's noise falls on both
+// alike; the figures that matter are the ratios. A browser shows a page's
+// picture at its next frame, a limit both share.
+//
+// Usage: web_bench PAGE FLOOR_PAGE [CLICKS] [ENTERS]
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "model.h"
+#include "platform.h"
+#include "process.h"
+#include "screen.h"
+#include "xclient.h"
+#include "xserver.h"
+
+using namespace e2e;
+using namespace bench;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where Enter shows, for both: the board's top row of cells with its grid
+// lines, whose colours change with a new palette.
+constexpr Rect kBoardRow{200, 100, 401, 41};
+
+struct Subject {
+  const char* name;
+  fs::path page;
+  Rect changes;        // where a button press shows, in the canvas
+  int ax, ay, bx, by;  // two pointer positions to alternate between
+  std::unique_ptr<Platform> browser;
+  std::vector<double> latencies, enters, starts;
+};
+
+// Starts the browser on the subject's page and returns once the page's
+// first complete picture shows, anywhere on the screen, at one screen
+// pixel per canvas pixel; `*ms` is the time from the start.
+std::unique_ptr<Process> start(Subject& s, const XServer& server, const Framebuffer& fb,
+                               double* ms) {
+  const auto t0 = Clock::now();
+  auto p = s.browser->start();
+  std::optional<Area> canvas;
+  // A look at the whole screen takes a few milliseconds of a core: one
+  // every 20 ms leaves the cores to the browser's start, which takes
+  // seconds and is timed to within that.
+  while (!(canvas = locate_board(fb.frame(0, 0, server.width(), server.height())))) {
+    if (!p->running()) throw std::runtime_error(std::string(s.name) + ": the browser ended");
+    if (Clock::now() - t0 > s.browser->start_timeout()) {
+      throw std::runtime_error(std::string(s.name) + " never drew");
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  *ms = Ms(Clock::now() - t0).count();
+  if (canvas->scale != 1) throw std::runtime_error(std::string(s.name) + ": the page is scaled");
+  return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s PAGE FLOOR_PAGE [CLICKS] [ENTERS]\n", argv[0]);
+    return 2;
+  }
+  const int clicks = argc > 3 ? std::atoi(argv[3]) : 200;
+  const int enters = argc > 4 ? std::atoi(argv[4]) : 100;
+  try {
+    const fs::path dir =
+        fs::temp_directory_path() / ("lifetoy-web-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    // The web tests' screen.
+    XServer server(1024, 768, dir.string());
+    Framebuffer fb(dir / "Xvfb_screen0");
+
+    // The program shows a press in its readout (alternating between two
+    // cells); the floor in the cells themselves (pointer kept off them).
+    Subject program{
+        "program", fs::absolute(argv[1]), {10, 10, 72, 8}, 340, 300, 380, 300, {}, {}, {}, {}};
+    Subject floor{
+        "floor", fs::absolute(argv[2]), {241, 141, 38, 38}, 704, 550, 712, 550, {}, {}, {}, {}};
+    Subject* both[] = {&program, &floor};
+    // The web platform shows the page that LIFETOY_PROGRAM names, as the
+    // web suite's settings give it: one platform for each page.
+    for (Subject* s : both) {
+      setenv("LIFETOY_PROGRAM", s->page.c_str(), 1);
+      s->browser = make_platform(server);
+    }
+
+    const int rounds = 4;
+    // Presses land at random phases of whatever cadence the page and the
+    // browser keep (up to a display's frame, 16.7 ms), which a fixed one
+    // would lock to.
+    std::uniform_int_distribution<int> jitter(0, 16667);
+    for (int round = 0; round < rounds; ++round) {
+      // Each page goes first in half the rounds: the one that follows a
+      // browser's close, or the machine's other work, is not always the same.
+      const std::array<Subject*, 2> order =
+          round % 2 == 0 ? std::array{&program, &floor} : std::array{&floor, &program};
+      for (Subject* s : order) {
+        // The same waits between presses for both pages.
+        std::mt19937 rng(12345 + round);
+        double ms = 0;
+        auto p = start(*s, server, fb, &ms);
+        s->starts.push_back(ms);
+        XClient cx(server.name());
+        if (!cx.find_area(server.width(), server.height(), s->browser->start_timeout(),
+                          locate_board)) {
+          throw std::runtime_error(std::string(s->name) + ": no browser window shows the board");
+        }
+        const Area& canvas = cx.area();
+        const auto on_screen = [&](const Rect& r) {
+          return Rect{canvas.x + r.x, canvas.y + r.y, r.w, r.h};
+        };
+        cx.wait_stable();
+        if (!cx.settle_pointer(s->ax, s->ay, 16)) {
+          throw std::runtime_error(std::string(s->name) + ": the pointer did not settle");
+        }
+        const auto click = [&](bool down) { cx.button(2, down); };
+        const auto enter = [&](bool down) { cx.key(XK_Return, down); };
+        for (int i = 0; i < clicks / rounds; ++i) {
+          const bool a = i % 2 == 0;
+          cx.move(a ? s->bx : s->ax, a ? s->by : s->ay);
+          // Let the move land before pressing.
+          std::this_thread::sleep_for(30ms + std::chrono::microseconds(jitter(rng)));
+          s->latencies.push_back(one_press(fb, on_screen(s->changes), click, "a click"));
+          std::this_thread::sleep_for(20ms);
+        }
+        for (int i = 0; i < enters / rounds; ++i) {
+          // Time for the picture to settle after the last press (the
+          // program acts on Enter on every pass while it is held).
+          std::this_thread::sleep_for(30ms + std::chrono::microseconds(jitter(rng)));
+          s->enters.push_back(one_press(fb, on_screen(kBoardRow), enter, "an Enter"));
+        }
+        // Escape ends the page's program, and the driver then closes the
+        // browser and ends with its exit status.
+        cx.key(XK_Escape, true);
+        cx.key(XK_Escape, false);
+        const ExitResult r = p->wait(30s);
+        if (!r.exited || r.status != 0) {
+          throw std::runtime_error(std::string(s->name) + ": Escape did not end the page with 0");
+        }
+      }
+    }
+    for (Subject* s : both) s->browser.reset();
+    fs::remove_all(dir);
+
+    table_header();
+    latency_rows("click-to-picture", "clicks", program.latencies, floor.latencies);
+    latency_rows("Enter-to-picture", "Enters", program.enters, floor.enters);
+    char label[64];
+    std::snprintf(label, sizeof label, "start-to-picture median (%zu starts)",
+                  program.starts.size());
+    table_row(label, percentile(program.starts, 0.5), percentile(floor.starts, 0.5), "ms");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
