@@ -46,9 +46,17 @@ step() {
   "$@"
   echo "== Debian $suite: $what took $((SECONDS - start)) s"
 }
+# The machine's certificate authorities (a proxy's among them, where its
+# HTTPS passes through one), which node, and so npm, trusts in the root
+# beside its own: the root's own trust is Debian's alone, and npm fetches
+# without apt.
+machine_ca=/etc/ssl/certs/ca-certificates.crt
+[ -f "$machine_ca" ] || machine_ca=
+root_ca=/etc/lifetoy-machine-ca.crt
 # A command in the root: in_root COMMAND, or, under a time limit, bounded
 # LIMIT WHAT "${root_shell[@]}" "cd /root/lifetoy && COMMAND".
 root_shell=(chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI="${CI:-}"
+  ${machine_ca:+NODE_EXTRA_CA_CERTS=$root_ca}
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash -c)
 in_root() { "${root_shell[@]}" "cd /root/lifetoy && $1"; }
 make_root() {
@@ -60,6 +68,7 @@ make_root() {
     mmdebstrap --quiet --variant=apt --include=git "$suite" "$root" \
     "deb $mirror $suite main" "deb $mirror $suite-updates main"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  [ -z "$machine_ca" ] || cp "$machine_ca" "$root$root_ca"
   # The root is thrown away after the run: dpkg need not wait for the disk.
   echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/lifetoy-unsafe-io"
   bounded 5m "cloning the last commit into the root" git clone -q --no-local . "$root/root/lifetoy"
