@@ -69,9 +69,18 @@ static unsigned char* changed; /* per line: drawn since last shown */
 static int any_changed;
 static uint32_t colours[PAL_SIZE]; /* palette index to RGBA, as stored in memory */
 
+/* The first change since the picture was last shown asks for the browser's
+ * next frame, which shows it: a page that draws nothing asks for no frame. */
+static void note_change(void) {
+  if (!any_changed) {
+    any_changed = TRUE;
+    allegro_web_canvas_changed();
+  }
+}
+
 static void mark_all_changed(void) {
   memset(changed, 1, screen_h);
-  any_changed = TRUE;
+  note_change();
 }
 
 /* The screen's write_bank: the address of a line about to be drawn. */
@@ -80,7 +89,7 @@ static uintptr_t web_write_line(BITMAP* bmp, int line) {
 
   if (y >= 0 && y < screen_h) {
     changed[y] = 1;
-    any_changed = TRUE;
+    note_change();
   }
   return (uintptr_t)bmp->line[line];
 }

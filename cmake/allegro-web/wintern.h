@@ -30,11 +30,12 @@ void allegro_web_set_title(const char* title);
 /* The page's file name, as the program's name. */
 void allegro_web_page_name(char* output, int size);
 
-/* Makes Module.canvas w x h pixels and starts calling
- * allegro_web_on_frame() once a frame; 0, else -1 without a canvas and -2
- * when it cannot draw in 2D. */
+/* Makes Module.canvas w x h pixels; 0, else -1 without a canvas and -2 when
+ * it cannot draw in 2D. */
 int allegro_web_canvas_open(int w, int h);
-/* Stops the frames. */
+/* Calls allegro_web_on_frame() once, at the browser's next frame. */
+void allegro_web_canvas_changed(void);
+/* Calls it no more. */
 void allegro_web_canvas_close(void);
 /* Copies rows [top, bottom) of an RGBA picture w pixels wide, held at
  * rgba, onto the canvas. */
