@@ -45,7 +45,10 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${allegro_drivers
 allegro_open(${EMSCRIPTEN_VERSION} ${allegro_options} ${drivers_digest})
 if(NOT allegro_built)
   allegro_unpack(${driver_copies})
-  allegro_build(NODE_PATH=${LIFETOY_NODE_PATH} -- ${allegro_options})
+  # Emscripten checks its tools on every call (0.3 s of each of its calls
+  # here, one for each of the library's 123 sources and its configure's
+  # tests); the program's own configure has just checked them.
+  allegro_build(NODE_PATH=${LIFETOY_NODE_PATH} EMCC_SKIP_SANITY_CHECK=1 -- ${allegro_options})
 endif()
 allegro_close()
 

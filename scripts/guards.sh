@@ -1,6 +1,28 @@
 # shellcheck shell=bash
 # Shared by the scripts that fetch, mount or wait (sourced): a time limit for
-# a step that can hang, and mounts that go when the script goes.
+# a step that can hang, mounts that go when the script goes, and a step run
+# beside the next ones that is waited for however the script ends.
+
+# Starts CMD in the background, its output kept aside: one step beside the
+# next ones, where none of them keeps every core busy. beside_done waits for
+# it, shows its output and returns its status. Should the script end before
+# then, it waits for CMD first, so that nothing it started is left running
+# (the script's EXIT trap is this wait). One such step at a time.
+# Usage: beside CMD [ARG...]; ...; beside_done
+beside() {
+  beside_log=$(mktemp)
+  beside_start=$SECONDS
+  "$@" >"$beside_log" 2>&1 &
+  beside_pid=$!
+  trap 'wait "$beside_pid" 2>/dev/null || true; rm -f "$beside_log"' EXIT
+}
+beside_done() {
+  local status=0
+  wait "$beside_pid" || status=$?
+  cat "$beside_log"
+  echo "(done in $((SECONDS - beside_start)) s, beside the steps before this one)"
+  return "$status"
+}
 
 # Runs CMD with at most LIMIT (as timeout(1) takes it: 90s, 15m), then stops
 # it and everything it started, and says that WHAT hung. timeout gives CMD a

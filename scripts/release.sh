@@ -12,6 +12,7 @@
 # Usage: release.sh [--complete]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/guards.sh
 complete=false
 case ${1:-} in
   --complete) complete=true ;;
@@ -27,10 +28,15 @@ if $complete; then
   bash scripts/package.sh
 else
   rm -rf dist
+  # Installed first: the builds below would otherwise each install what they
+  # lack, two of them at once.
+  bash scripts/deps.sh web
+  # The page builds beside the others, none of which keeps every core busy.
+  beside bash scripts/package-web.sh
   bash scripts/package.sh
   bash scripts/package-arm64.sh
   bash scripts/package-windows.sh
-  bash scripts/package-web.sh
+  beside_done
 fi
 
 # A file of another version left in dist/, or one missing, would otherwise

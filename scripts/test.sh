@@ -25,6 +25,7 @@ if [ -n "${LIFETOY_WINDOWS_ZIP:-}" ]; then
   windows_zip=$(realpath "$LIFETOY_WINDOWS_ZIP")
 fi
 cd "$(dirname "$0")/.."
+source scripts/guards.sh
 
 # Each part says how long it took, so that a slow run shows where its time went.
 timed() {
@@ -66,12 +67,17 @@ unpack_windows_zip() {
 
 timed "what the build and the tests need (scripts/deps.sh)" bash scripts/deps.sh tests
 timed "formatting (.clang-format)" formatting
+# The web page builds beside the Windows and arm64 builds (on a fresh
+# machine each builds its library or root tree first): none of the three
+# keeps both cores busy all the time (Emscripten's Python, fetches,
+# lintian, links).
+beside bash scripts/package-web.sh
 timed "Windows build (MinGW-w64) and its zip" bash scripts/package-windows.sh
 [ -n "$windows_zip" ] || windows_zip=$PWD/dist/lifetoy-$(cat build-windows/version)-windows-x64.zip
 windows_exe=
 timed "the Windows zip, unpacked" unpack_windows_zip
 timed "arm64 build and its Debian package" bash scripts/package-arm64.sh
-timed "web page (Emscripten)" bash scripts/package-web.sh
+timed "web page (Emscripten), built beside the Windows and arm64 builds" beside_done
 web_page=$PWD/dist/lifetoy-$(cat build-web/version)-web.html
 
 timed "plain build" configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
