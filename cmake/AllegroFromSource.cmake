@@ -61,6 +61,10 @@ endmacro()
 
 function(allegro_unpack)
   set(tarball ${LIFETOY_CACHE}/allegro4.4_${allegro_version}.orig.tar.gz)
+  # Every platform's build takes the same source, and two may start at once
+  # (scripts/test.sh builds the web page beside the Windows build): one
+  # fetches it, while the other waits for it.
+  file(LOCK ${LIFETOY_CACHE}/allegro-source.lock GUARD FUNCTION TIMEOUT 600)
   if(NOT EXISTS ${tarball})
     message(STATUS "Allegro for ${allegro_platform_name}: fetching Debian's source")
     allegro_step("fetching the source"
