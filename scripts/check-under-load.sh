@@ -28,9 +28,9 @@ done
 echo "load: ${#load[@]} busy loops, one per core"
 
 # Each suite as CTest selects it; a suite the build has not configured
-# (no Wine, no arm64 build) has no tests and is left out.
+# (no Wine, no arm64 build, no web page) has no tests and is left out.
 suites=("X11:-L x11" "sway:-R ^sway" "mutter:-R ^mutter" "KWin:-R ^kwin" "Wine:-L windows"
-  "qemu:-L arm64")
+  "qemu:-L arm64" "web:-L web")
 logs=build/load-check
 mkdir -p "$logs"
 printf '| %-7s | %4s | %6s | %s\n' suite runs passes "time per run (s)"
