@@ -9,13 +9,57 @@
 # The whole set-up has a deadline of its own, well inside the test's
 # time-out, so that a hung step ends it with a word on what hung, and Wine
 # and Xvfb are still stopped and Wine's folder removed.
-# Usage: wine_prefix.sh DIR WIDTHxHEIGHT DPI
+# Given FROM, a prefix this script made, it copies that one instead and
+# writes the size and the scale into the copy's registry file, which takes a
+# second where Wine's own set-up takes ten or more.
+# Usage: wine_prefix.sh DIR WIDTHxHEIGHT DPI [FROM]
 set -euo pipefail
 dir=$1
 size=$2
 dpi=$3
+from=${4:-}
 [ -f "$dir/.made" ] && exit 0
 rm -rf "$dir"
+
+# Whether the user's registry file holds `value` in section `key`.
+holds() {
+  awk -v key="[$1]" -v value="$2" '
+    /^\[/ { inside = index($0, key) == 1 }
+    inside && $0 == value { found = 1 }
+    END { exit !found }' "$dir/user.reg"
+}
+dpi_value=$(printf '"LogPixels"=dword:%08x' "$dpi")
+# The prefix made, with its desktop and scale, or why not.
+check_made() {
+  [ -f "$dir/system.reg" ] || { echo "no prefix in $dir" >&2; exit 1; }
+  if ! holds 'Software\\\\Wine\\\\Explorer' '"Desktop"="Default"' ||
+    ! holds 'Software\\\\Wine\\\\Explorer\\\\Desktops' "\"Default\"=\"$size\"" ||
+    ! holds 'Control Panel\\\\Desktop' "$dpi_value"; then
+    echo "the prefix's registry lacks the desktop or the scale" >&2
+    exit 1
+  fi
+  touch "$dir/.made"
+  echo "Wine prefix ready in $dir ($dpi DPI)"
+}
+
+if [ -n "$from" ]; then
+  [ -f "$from/.made" ] || { echo "$from is not a prefix made by $0" >&2; exit 1; }
+  cp -a "$from" "$dir"
+  rm -f "$dir/.made"
+  # Wine reads the file as it starts, and these lines are the ones its own
+  # `reg add` writes.
+  awk -v size="\"Default\"=\"$size\"" -v dpi="$dpi_value" '
+    /^\[/ {
+      desktops = index($0, "[Software\\\\Wine\\\\Explorer\\\\Desktops]") == 1
+      desktop = index($0, "[Control Panel\\\\Desktop]") == 1
+    }
+    desktops && /^"Default"=/ { $0 = size }
+    desktop && /^"LogPixels"=/ { $0 = dpi }
+    { print }' "$from/user.reg" >"$dir/user.reg"
+  check_made
+  exit 0
+fi
+
 export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 coproc xvfb { exec Xvfb -displayfd 1 -nolisten tcp -screen 0 640x480x24 2>/dev/null; }
@@ -61,20 +105,4 @@ step "the scale's registry entry" \
   wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d "$dpi" /f
 # Once the server has ended, the registry is in the prefix's files.
 step "Wine's server" wineserver -w
-
-# Whether the user's registry file holds `value` in section `key`.
-holds() {
-  awk -v key="[$1]" -v value="$2" '
-    /^\[/ { inside = index($0, key) == 1 }
-    inside && $0 == value { found = 1 }
-    END { exit !found }' "$dir/user.reg"
-}
-[ -f "$dir/system.reg" ] || { echo "wineboot made no prefix in $dir" >&2; exit 1; }
-if ! holds 'Software\\\\Wine\\\\Explorer' '"Desktop"="Default"' ||
-  ! holds 'Software\\\\Wine\\\\Explorer\\\\Desktops' "\"Default\"=\"$size\"" ||
-  ! holds 'Control Panel\\\\Desktop' "$(printf '"LogPixels"=dword:%08x' "$dpi")"; then
-  echo "the prefix's registry lacks the desktop or the scale" >&2
-  exit 1
-fi
-touch "$dir/.made"
-echo "Wine prefix ready in $dir ($dpi DPI)"
+check_made
