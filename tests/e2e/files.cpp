@@ -65,4 +65,13 @@ std::string slurp(const std::filesystem::path& path) {
   return s.str();
 }
 
+std::optional<std::string> value_after(const std::string& text, const std::string& lead, char end) {
+  const size_t start = text.find(lead);
+  if (start == std::string::npos) return std::nullopt;
+  const size_t from = start + lead.size();
+  const size_t stop = text.find(end, from);
+  if (stop == std::string::npos) return std::nullopt;
+  return text.substr(from, stop - from);
+}
+
 }  // namespace e2e

@@ -1,9 +1,10 @@
 // The tests' scratch files: a temporary folder that goes with its object,
 // and with the tests' process however that ends (even killed), and reading a
-// file whole.
+// file whole and a value out of it.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace e2e {
@@ -26,5 +27,10 @@ struct TempDir {
 
 // The whole content of a file; empty when it cannot be read.
 std::string slurp(const std::filesystem::path& path);
+
+// What follows the first `lead` in `text`, up to the next `end`; nothing
+// when there is no `lead`, or no `end` after it yet (a file still being
+// written).
+std::optional<std::string> value_after(const std::string& text, const std::string& lead, char end);
 
 }  // namespace e2e

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -29,20 +28,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The first match of `pattern`'s group 1 in the file at `path`, waited for.
-std::string wait_for_line(const fs::path& path, const std::regex& pattern,
-                          std::chrono::seconds timeout) {
+// What follows `lead` in the file at `path`, up to `end`, waited for.
+std::string wait_for_value(const fs::path& path, const std::string& lead, char end,
+                           std::chrono::seconds timeout) {
   std::string found;
-  const auto matches = [&] {
-    std::smatch m;
-    const std::string text = slurp(path);
-    if (!std::regex_search(text, m, pattern)) return false;
-    found = m[1];
-    return true;
+  const auto written = [&] {
+    // A lead that begins with a newline matches at a line's start, the first one's too.
+    const std::optional<std::string> value = value_after("\n" + slurp(path), lead, end);
+    if (value) found = *value;
+    return value.has_value();
   };
-  if (wait_until(matches, timeout, 20ms)) return found;
-  throw std::runtime_error("no line matching the pattern in " + path.string() + ":\n" +
-                           slurp(path));
+  if (wait_until(written, timeout, 20ms)) return found;
+  throw std::runtime_error("no \"" + lead + "\" in " + path.string() + ":\n" + slurp(path));
 }
 
 // A shell command for the compositor to run in its session: it writes the
@@ -57,13 +54,12 @@ std::string session_script(const fs::path& env_file) {
 // session_script() wrote: Xwayland's display, and its cookie where it asks
 // for one.
 Environment x11_client_environment(const fs::path& env_file) {
-  const std::string display = wait_for_line(env_file, std::regex("(?:^|\n)DISPLAY=(:[0-9]+)"), 30s);
+  // The file is written whole: once it names the display, all of it is there.
+  const std::string display = wait_for_value(env_file, "\nDISPLAY=", '\n', 30s);
   Environment env{{"DISPLAY", display}};
-  std::smatch m;
-  const std::string all = slurp(env_file);
-  if (std::regex_search(all, m, std::regex("(?:^|\n)XAUTHORITY=([^\n]+)"))) {
-    env["XAUTHORITY"] = m[1];
-  }
+  const std::optional<std::string> cookie =
+      value_after("\n" + slurp(env_file), "\nXAUTHORITY=", '\n');
+  if (cookie && !cookie->empty()) env["XAUTHORITY"] = *cookie;
   return env;
 }
 
@@ -278,8 +274,8 @@ class Mutter : public Compositor {
                      std::to_string(server.width()) + "x" + std::to_string(server.height())},
                     {"MUTTER_DEBUG_DUMMY_MONITOR_SCALES", scale_text()}},
         log_.string());
-    const std::string display =
-        wait_for_line(log_, std::regex("Using public X11 display (:[0-9]+)"), 30s);
+    // "Using public X11 display :1, (using :2 for managed services)"
+    const std::string display = wait_for_value(log_, "Using public X11 display ", ',', 30s);
     // Xwayland admits only clients that hold mutter's cookie.
     std::string cookie;
     for (const auto& e : fs::directory_iterator(dir_->path)) {

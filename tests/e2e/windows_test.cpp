@@ -4,7 +4,6 @@
 #include <X11/keysym.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "files.h"
 #include "fixture.h"
@@ -57,13 +56,16 @@ TEST_F(WindowsStartupFailure, NoRoomForTheWindowShowsWhyAndEndsWithStatusOne) {
 
   // The box's text is traced as the box opens: from then on, Enter on the
   // small desktop, where the box is the window in front, dismisses it.
-  const std::regex shown("trace:msgbox:MSGBOX_OnInit L\"([^\"]*)\"");
-  std::smatch m;
+  std::optional<std::string> text;
   std::string log;
-  const Waited opened = wait_until([&] { return std::regex_search(log = slurp(trace), m, shown); },
-                                   platform().start_timeout(), 20ms);
+  const Waited opened = wait_until(
+      [&] {
+        return (text = value_after(log = slurp(trace), "trace:msgbox:MSGBOX_OnInit L\"", '"'))
+            .has_value();
+      },
+      platform().start_timeout(), 20ms);
   ASSERT_TRUE(opened) << "no message box opened; Wine said:\n" << log;
-  EXPECT_EQ(m[1], "Resolution not supported");
+  EXPECT_EQ(*text, "Resolution not supported");
 
   // The small desktop shares the screen with the tests' own, which may lie
   // above it: it is brought to the front and given the keyboard, as a click
