@@ -3,24 +3,37 @@
 # a step that can hang, mounts that go when the script goes, and a step run
 # beside the next ones that is waited for however the script ends.
 
-# Starts CMD in the background, its output kept aside: one step beside the
-# next ones, where none of them keeps every core busy. beside_done waits for
-# it, shows its output and returns its status. Should the script end before
-# then, it waits for CMD first, so that nothing it started is left running
-# (the script's EXIT trap is this wait). One such step at a time.
-# Usage: beside CMD [ARG...]; ...; beside_done
+# Starts CMD in the background as step NAME, its output kept aside: steps
+# beside the next ones, where none of them keeps every core busy.
+# beside_done NAME waits for it, shows its output and returns its status.
+# Should the script end before then, it waits for every such step first, so
+# that nothing they started is left running (the script's EXIT trap is this
+# wait).
+# Usage: beside NAME CMD [ARG...]; ...; beside_done NAME
+declare -A beside_pid=() beside_log=() beside_start=()
 beside() {
-  beside_log=$(mktemp)
-  beside_start=$SECONDS
-  "$@" >"$beside_log" 2>&1 &
-  beside_pid=$!
-  trap 'wait "$beside_pid" 2>/dev/null || true; rm -f "$beside_log"' EXIT
+  local name=$1
+  shift
+  beside_log[$name]=$(mktemp)
+  beside_start[$name]=$SECONDS
+  "$@" >"${beside_log[$name]}" 2>&1 &
+  beside_pid[$name]=$!
+  trap beside_left EXIT
+}
+beside_left() {
+  local name
+  for name in "${!beside_pid[@]}"; do
+    wait "${beside_pid[$name]}" 2>/dev/null || true
+    rm -f "${beside_log[$name]}"
+  done
 }
 beside_done() {
-  local status=0
-  wait "$beside_pid" || status=$?
-  cat "$beside_log"
-  echo "(done in $((SECONDS - beside_start)) s, beside the steps before this one)"
+  local name=$1 status=0
+  wait "${beside_pid[$name]}" || status=$?
+  cat "${beside_log[$name]}"
+  rm -f "${beside_log[$name]}"
+  echo "(done in $((SECONDS - beside_start[$name])) s, beside the steps before this one)"
+  unset "beside_pid[$name]" "beside_log[$name]" "beside_start[$name]"
   return "$status"
 }
 

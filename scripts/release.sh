@@ -32,11 +32,11 @@ else
   # lack, two of them at once.
   bash scripts/deps.sh web
   # The page builds beside the others, none of which keeps every core busy.
-  beside bash scripts/package-web.sh
+  beside web bash scripts/package-web.sh
   bash scripts/package.sh
   bash scripts/package-arm64.sh
   bash scripts/package-windows.sh
-  beside_done
+  beside_done web
 fi
 
 # A file of another version left in dist/, or one missing, would otherwise

@@ -40,56 +40,69 @@ formatting() {
   echo "sources are formatted"
 }
 jobs=$(nproc)
-configure_and_build() {
+configure() {
   local dir=$1
   shift
   cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
+}
+configure_and_build() {
+  configure "$@"
+  cmake --build "$1" -j"$jobs"
 }
 # Two tests at a time, of two suites: each suite has its own X server and
 # desktop, and most of a test is waiting for what these show.
 run_tests() { (cd "$1" && ctest --output-on-failure --parallel 2); }
 # Unpacks the zip into build-windows/shipped/, emptied first so that nothing
-# of an earlier zip stays, and sets windows_exe to its lifetoy.exe.
+# of an earlier zip stays, and checks that it holds windows_exe, the
+# lifetoy.exe of this version, which the plain build's tests run.
 unpack_windows_zip() {
   local exes
   rm -rf build-windows/shipped
   mkdir -p build-windows/shipped
   unzip -q "$windows_zip" -d build-windows/shipped
-  exes=(build-windows/shipped/*/lifetoy.exe)
-  if [ ${#exes[@]} -ne 1 ] || [ ! -f "${exes[0]}" ]; then
-    echo "FAIL: $windows_zip does not hold one lifetoy.exe, in a folder of its own" >&2
+  exes=("$PWD"/build-windows/shipped/*/lifetoy.exe)
+  if [ ${#exes[@]} -ne 1 ] || [ "${exes[0]}" != "$windows_exe" ] || [ ! -f "$windows_exe" ]; then
+    echo "FAIL: $windows_zip does not hold one lifetoy.exe, in its folder lifetoy-$version-windows-x64" >&2
     return 1
   fi
-  windows_exe=$PWD/${exes[0]}
   echo "the Windows tests run $windows_exe, from $windows_zip"
 }
 
-timed "what the build and the tests need (scripts/deps.sh)" bash scripts/deps.sh tests
-timed "formatting (.clang-format)" formatting
-# The web page builds beside the Windows and arm64 builds (on a fresh
-# machine each builds its library or root tree first): none of the three
-# keeps both cores busy all the time (Emscripten's Python, fetches,
-# lintian, links).
-beside bash scripts/package-web.sh
-timed "Windows build (MinGW-w64) and its zip" bash scripts/package-windows.sh
-[ -n "$windows_zip" ] || windows_zip=$PWD/dist/lifetoy-$(cat build-windows/version)-windows-x64.zip
-windows_exe=
-timed "the Windows zip, unpacked" unpack_windows_zip
-timed "arm64 build and its Debian package" bash scripts/package-arm64.sh
-timed "web page (Emscripten), built beside the Windows and arm64 builds" beside_done
-web_page=$PWD/dist/lifetoy-$(cat build-web/version)-web.html
-
-timed "plain build" configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLIFETOY_WINDOWS_EXE="$windows_exe" -DLIFETOY_WEB_PAGE="$web_page" \
-  -DLIFETOY_ARM64_BUILD="$PWD/build-arm64" -DLIFETOY_ARM64_SYSROOT="$PWD/build-arm64/sysroot/root"
-timed "plain build's tests: X11, Wayland compositors; the Windows zip's program under Wine, arm64 under qemu, the page in Chromium" \
-  run_tests build
-
+# For the sanitizer build's programs, which its build runs too (to list
+# their tests).
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-timed "AddressSanitizer + UndefinedBehaviorSanitizer build" configure_and_build build-sanitize \
-  -DCMAKE_BUILD_TYPE=Debug -DLIFETOY_SANITIZE=ON -DLIFETOY_WINDOWS_EXE= -DLIFETOY_WEB_PAGE= \
-  -DLIFETOY_WAYLAND_TESTS=OFF -DLIFETOY_ARM64_BUILD=
+
+timed "what the build and the tests need (scripts/deps.sh)" bash scripts/deps.sh tests
+timed "formatting (.clang-format)" formatting
+# The plain build is configured first: its version names the files that
+# the Windows and web builds write, which its tests run. Then it and the
+# sanitizer build build beside them and the arm64 build (on a fresh machine
+# each of these builds its library or root tree first): none keeps both
+# cores busy all the time (Emscripten's Python, fetches, lintian, links).
+timed "plain build, configured" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLIFETOY_ARM64_BUILD="$PWD/build-arm64" -DLIFETOY_ARM64_SYSROOT="$PWD/build-arm64/sysroot/root"
+version=$(cat build/version)
+web_page=$PWD/dist/lifetoy-$version-web.html
+windows_exe=$PWD/build-windows/shipped/lifetoy-$version-windows-x64/lifetoy.exe
+[ -z "$windows_zip" ] || timed "the Windows zip, unpacked" unpack_windows_zip
+configure build -DLIFETOY_WINDOWS_EXE="$windows_exe" -DLIFETOY_WEB_PAGE="$web_page"
+beside web bash scripts/package-web.sh
+beside plain cmake --build build -j"$jobs"
+beside sanitize configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLIFETOY_SANITIZE=ON \
+  -DLIFETOY_WINDOWS_EXE= -DLIFETOY_WEB_PAGE= -DLIFETOY_WAYLAND_TESTS=OFF -DLIFETOY_ARM64_BUILD=
+timed "Windows build (MinGW-w64) and its zip" bash scripts/package-windows.sh
+if [ -z "$windows_zip" ]; then
+  windows_zip=$PWD/dist/lifetoy-$version-windows-x64.zip
+  timed "the Windows zip, unpacked" unpack_windows_zip
+fi
+timed "arm64 build and its Debian package" bash scripts/package-arm64.sh
+timed "web page (Emscripten), built beside the Windows and arm64 builds" beside_done web
+[ -f "$web_page" ] || { echo "FAIL: the web build wrote no $web_page" >&2; exit 1; }
+timed "plain build, beside the Windows, arm64 and web builds" beside_done plain
+timed "AddressSanitizer + UndefinedBehaviorSanitizer build, beside the others" beside_done sanitize
+timed "plain build's tests: X11, Wayland compositors; the Windows zip's program under Wine, arm64 under qemu, the page in Chromium" \
+  run_tests build
+
 timed "AddressSanitizer + UndefinedBehaviorSanitizer build's tests (X11)" run_tests build-sanitize
