@@ -45,7 +45,11 @@ check_made() {
 if [ -n "$from" ]; then
   [ -f "$from/.made" ] || { echo "$from is not a prefix made by $0" >&2; exit 1; }
   cp -a "$from" "$dir"
-  rm -f "$dir/.made"
+  # The copy has no server yet: the file naming the first prefix's server's
+  # folder, there while that server runs, must not lead the copy's Wine to
+  # it. What the first prefix's tests have set in its registry comes along,
+  # and they set it again.
+  rm -f "$dir/.made" "$dir/wineserver"
   # Wine reads the file as it starts, and these lines are the ones its own
   # `reg add` writes.
   awk -v size="\"Default\"=\"$size\"" -v dpi="$dpi_value" '
