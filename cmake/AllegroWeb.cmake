@@ -42,13 +42,26 @@ foreach(name IN LISTS allegro_drivers)
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${allegro_drivers_dir})
 
-allegro_open(${EMSCRIPTEN_VERSION} ${allegro_options} ${drivers_digest})
+# The configure's answers, where they were taken from this Emscripten
+# (allegro-web-checks/<version>.cmake); any other version measures its own.
+# In the key by their content: the file's path names the checkout.
+set(allegro_checks_file ${CMAKE_CURRENT_LIST_DIR}/allegro-web-checks/${EMSCRIPTEN_VERSION}.cmake)
+set(allegro_checks "")
+set(allegro_checks_digest "")
+if(EXISTS ${allegro_checks_file})
+  set(allegro_checks -C ${allegro_checks_file})
+  file(SHA256 ${allegro_checks_file} allegro_checks_digest)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${allegro_checks_file})
+endif()
+
+allegro_open(${EMSCRIPTEN_VERSION} ${allegro_options} ${drivers_digest} ${allegro_checks_digest})
 if(NOT allegro_built)
   allegro_unpack(${driver_copies})
   # Emscripten checks its tools on every call (0.3 s of each of its calls
-  # here, one for each of the library's 123 sources and its configure's
-  # tests); the program's own configure has just checked them.
-  allegro_build(NODE_PATH=${LIFETOY_NODE_PATH} EMCC_SKIP_SANITY_CHECK=1 -- ${allegro_options})
+  # here, one for each of the library's 123 sources); the program's own
+  # configure has just checked them.
+  allegro_build(NODE_PATH=${LIFETOY_NODE_PATH} EMCC_SKIP_SANITY_CHECK=1 --
+                ${allegro_checks} ${allegro_options})
 endif()
 allegro_close()
 
