@@ -7,7 +7,7 @@
 # Usage: bench.sh [CLICKS] [STARTS] [ENTERS]   (defaults: 200 clicks, 10 starts, 100 Enters)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Chromium and npm, beside what the web page's build needs.
+# Chromium, beside what the web page's build needs.
 bash scripts/deps.sh tests
 # The web page, built afresh from this source (build-web/, dist/).
 bash scripts/package-web.sh >/dev/null

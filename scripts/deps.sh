@@ -34,11 +34,9 @@ case ${1:-} in
     # MB), and node, which runs its tools.
     packages+=(emscripten nodejs)
     if [ "$1" = tests ]; then
-      # The web page's tests: a browser, and npm, which installs the script
-      # that drives it. Some builds of node carry npm and conflict with
-      # Debian's package of it: npm is asked for only where none runs.
+      # The web page's tests: a browser. The script that drives it comes
+      # from the npm registry without npm (tests/e2e/web/install.js).
       packages+=(chromium)
-      command -v npm >/dev/null || packages+=(npm)
     fi
     ;;
   *) echo "usage: deps.sh [web|tests]" >&2; exit 2 ;;

@@ -22,7 +22,7 @@ if [ -z "$web" ]; then
   cmake --build build --target lifetoy screenshot -j"$(nproc)"
   ./build/tests/screenshot ./build/lifetoy "$out" 470 330
 else
-  # The browser and npm, beside what the page's build needs.
+  # The browser, beside what the page's build needs.
   bash scripts/deps.sh tests
   out=${1:-docs/web.png}
   mkdir -p "$(dirname "$out")"

@@ -47,9 +47,9 @@ step() {
   echo "== Debian $suite: $what took $((SECONDS - start)) s"
 }
 # The machine's certificate authorities (a proxy's among them, where its
-# HTTPS passes through one), which node, and so npm, trusts in the root
-# beside its own: the root's own trust is Debian's alone, and npm fetches
-# without apt.
+# HTTPS passes through one), which node trusts in the root beside its own:
+# the root's own trust is Debian's alone, and node fetches the web tests'
+# driver from the npm registry without apt.
 machine_ca=/etc/ssl/certs/ca-certificates.crt
 [ -f "$machine_ca" ] || machine_ca=
 root_ca=/etc/lifetoy-machine-ca.crt

@@ -146,7 +146,7 @@ void check_installed() {
   }
   if (!fs::is_directory(fs::path(LIFETOY_WEB_NODE_MODULES) / "playwright-core")) {
     throw std::runtime_error(std::string("playwright-core is not installed in ") +
-                             LIFETOY_WEB_NODE_MODULES + " (the build's npm ci)");
+                             LIFETOY_WEB_NODE_MODULES + " (the build's web_driver target)");
   }
   if (!fs::exists("/usr/bin/chromium")) {
     throw std::runtime_error("Debian's chromium is not installed (/usr/bin/chromium)");
