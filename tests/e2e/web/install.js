@@ -25,13 +25,13 @@ const { execFileSync } = require('child_process');
 const TIMEOUT_MS = 60000;
 const REDIRECTS = 5;
 
-function fetch(address, redirects = REDIRECTS) {
+function download(address, redirects = REDIRECTS) {
   return new Promise((resolve, reject) => {
     const request = https.get(address, { timeout: TIMEOUT_MS }, (response) => {
       const { statusCode, headers } = response;
       if (statusCode >= 300 && statusCode < 400 && headers.location && redirects > 0) {
         response.resume();
-        resolve(fetch(new URL(headers.location, address).href, redirects - 1));
+        resolve(download(new URL(headers.location, address).href, redirects - 1));
         return;
       }
       if (statusCode !== 200) {
@@ -82,7 +82,7 @@ async function main() {
     const name = where.slice(where.lastIndexOf('node_modules/') + 'node_modules/'.length);
     if (!entry.version || !entry.integrity) throw new Error(`${where}: no version or integrity in the lock`);
     const address = entry.resolved || tarball(registry, name, entry.version);
-    const data = await fetch(address);
+    const data = await download(address);
     check(data, entry.integrity, `${name}@${entry.version}`);
     const target = path.join(dir, where);
     fs.mkdirSync(target, { recursive: true });
