@@ -77,10 +77,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 timed "what the build and the tests need (scripts/deps.sh)" bash scripts/deps.sh tests
 timed "formatting (.clang-format)" formatting
 # The plain build is configured first: its version names the files that
-# the Windows and web builds write, which its tests run. Then the five
-# builds run side by side (on a fresh machine the Windows, arm64 and web
-# builds each make their library or root tree first): none keeps both cores
-# busy all the time (Emscripten's Python, fetches, lintian, qemu, links).
+# the Windows and web builds write, which its tests run. Then it and the
+# sanitizer build build beside them and the arm64 build (on a fresh machine
+# each of these builds its library or root tree first): none keeps both
+# cores busy all the time (Emscripten's Python, fetches, lintian, links).
 timed "plain build, configured" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLIFETOY_ARM64_BUILD="$PWD/build-arm64" -DLIFETOY_ARM64_SYSROOT="$PWD/build-arm64/sysroot/root"
 version=$(cat build/version)
@@ -88,22 +88,20 @@ web_page=$PWD/dist/lifetoy-$version-web.html
 windows_exe=$PWD/build-windows/shipped/lifetoy-$version-windows-x64/lifetoy.exe
 [ -z "$windows_zip" ] || timed "the Windows zip, unpacked" unpack_windows_zip
 configure build -DLIFETOY_WINDOWS_EXE="$windows_exe" -DLIFETOY_WEB_PAGE="$web_page"
-beside windows bash scripts/package-windows.sh
-beside arm64 bash scripts/package-arm64.sh
 beside web bash scripts/package-web.sh
 beside plain cmake --build build -j"$jobs"
 beside sanitize configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLIFETOY_SANITIZE=ON \
   -DLIFETOY_WINDOWS_EXE= -DLIFETOY_WEB_PAGE= -DLIFETOY_WAYLAND_TESTS=OFF -DLIFETOY_ARM64_BUILD=
-timed "Windows build (MinGW-w64) and its zip, beside the other builds" beside_done windows
+timed "Windows build (MinGW-w64) and its zip" bash scripts/package-windows.sh
 if [ -z "$windows_zip" ]; then
   windows_zip=$PWD/dist/lifetoy-$version-windows-x64.zip
   timed "the Windows zip, unpacked" unpack_windows_zip
 fi
-timed "arm64 build and its Debian package, beside the other builds" beside_done arm64
-timed "web page (Emscripten), beside the other builds" beside_done web
+timed "arm64 build and its Debian package" bash scripts/package-arm64.sh
+timed "web page (Emscripten), built beside the Windows and arm64 builds" beside_done web
 [ -f "$web_page" ] || { echo "FAIL: the web build wrote no $web_page" >&2; exit 1; }
-timed "plain build, beside the other builds" beside_done plain
-timed "AddressSanitizer + UndefinedBehaviorSanitizer build, beside the other builds" beside_done sanitize
+timed "plain build, beside the Windows, arm64 and web builds" beside_done plain
+timed "AddressSanitizer + UndefinedBehaviorSanitizer build, beside the others" beside_done sanitize
 timed "plain build's tests: X11, Wayland compositors; the Windows zip's program under Wine, arm64 under qemu, the page in Chromium" \
   run_tests build
 
