@@ -226,7 +226,7 @@ bool Run::await_later_generation(Readout readout, Pointer pointer) {
   return false;
 }
 
-bool Run::click(int px, int py, int button, std::chrono::milliseconds hold) {
+bool Run::click(int px, int py, int button, std::chrono::milliseconds hold, Then then) {
   const int column = cell_of(px, kOriginX), row = cell_of(py, kOriginY);
   const Readout target{true, column, row};
   // Only a picture the press alone can make shows that it was handled.
@@ -246,13 +246,15 @@ bool Run::click(int px, int py, int button, std::chrono::milliseconds hold) {
     ADD_FAILURE() << "after button " << button << " at " << px << ", " << py;
     return false;
   }
+  if (button == kLeft) {
+    std::vector<Board> boards;
+    for (const Picture& p : expected) boards.push_back(p.board);
+    return sync(boards);
+  }
+  if (then == Then::stay) return true;
   park();
   // The pointer gone from where it pressed.
-  if (await(expected) < 0) return false;
-  if (button != kLeft) return true;
-  std::vector<Board> boards;
-  for (const Picture& p : expected) boards.push_back(p.board);
-  return sync(boards);
+  return await(expected) >= 0;
 }
 
 Pointer Run::sync_place() const {

@@ -81,14 +81,21 @@ class Run : public OnDesktop {
   // number of times) and `readout`.
   bool await_later_generation(Readout readout, Pointer pointer = kParked);
 
+  // Where the pointer goes once a click's picture has shown.
+  enum class Then {
+    park,  // to its resting corner, and the cells it covered must show
+    stay,  // nowhere: the next picture awaited with it elsewhere shows them
+  };
   // Presses `button` over window pixel (px, py), held for `hold` (none:
-  // pressed and released back to back), waits for what the program must
-  // make of it, then parks the pointer. The program reads the pointer when
-  // it handles the press, so the pointer stays until the press shows. A
-  // left click may apply the rule any number of times, and a sync click then
-  // proves that no more is coming. Returns false, the test failed, when an
-  // expected picture did not show.
-  bool click(int px, int py, int button, std::chrono::milliseconds hold = 0ms);
+  // pressed and released back to back), and waits for what the program must
+  // make of it. The program reads the pointer when it handles the press, so
+  // the pointer stays until the press shows; then it goes as `then` says. A
+  // left click may apply the rule any number of times, and a sync click by
+  // the resting corner then proves that no more is coming, and shows the
+  // cells the pointer covered, whatever `then` says. Returns false, the test
+  // failed, when an expected picture did not show.
+  bool click(int px, int py, int button, std::chrono::milliseconds hold = 0ms,
+             Then then = Then::park);
   // A middle click whose readout differs from the one shown, over one of
   // two places beside the resting corner; the picture must then show one
   // of `boards` with the current generation. Returns whether it did.

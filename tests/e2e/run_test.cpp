@@ -175,8 +175,11 @@ TEST_F(Run, QuickKeyPressesAreNotLost) {
 
 // ------------------------------------------------------------ a random session
 
+// The pointer goes from each click straight to the next place, as a user's
+// does: each picture then shows the cells it covered at the last one.
 TEST_F(Run, RandomSessionShowsWhatEachInputMakes) {
   start();
+  constexpr Then kStay = Then::stay;
   std::mt19937 rng(20261215);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   for (int step = 0; step < 200; ++step) {
@@ -186,16 +189,16 @@ TEST_F(Run, RandomSessionShowsWhatEachInputMakes) {
                  << "step " << step << ", action " << action << " at " << px << ", " << py);
     switch (action) {
       case 0:
-        ASSERT_TRUE(click(px, py, kLeft));
+        ASSERT_TRUE(click(px, py, kLeft, 0ms, kStay));
         break;
       case 1:
-        ASSERT_TRUE(click(px, py, kRight));
+        ASSERT_TRUE(click(px, py, kRight, 0ms, kStay));
         break;
       case 2:
-        ASSERT_TRUE(click(px, py, kMiddle));
+        ASSERT_TRUE(click(px, py, kMiddle, 0ms, kStay));
         break;
       case 3:
-        ASSERT_TRUE(click(px, py, kLeft, 30ms));
+        ASSERT_TRUE(click(px, py, kLeft, 30ms, kStay));
         break;
       case 4:
         // What follows must know the generation shown: where no sync click can
@@ -212,6 +215,8 @@ TEST_F(Run, RandomSessionShowsWhatEachInputMakes) {
     }
     ASSERT_TRUE(program_->running()) << "the program ended";
   }
+  park();
+  EXPECT_GE(await({now_}), 0) << "the cells under the last click's pointer";
 }
 
 }  // namespace
