@@ -7,6 +7,7 @@
 // the scale of its output (2 for 200 %; by default 1), which it applies to
 // the program's window as it applies it to any X11 window; LIFETOY_PROGRAM
 // the program (by default, this build's).
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,7 +114,13 @@ std::vector<std::string> on_session_bus(const fs::path& dir) {
 class Compositor : public Platform {
  public:
   // A session to bring up, run by user `owner`.
-  explicit Compositor(uid_t owner) : dir_(std::make_unique<SessionDir>(owner)), owner_(owner) {}
+  // What the compositor starts and leaves (sway's Xwayland is left at once,
+  // started through a process that ends) comes to this process, so that
+  // it is reaped as soon as it ends, not by init, which on some machines
+  // takes a second or two: until then its group is not gone.
+  explicit Compositor(uid_t owner) : dir_(std::make_unique<SessionDir>(owner)), owner_(owner) {
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+  }
   // The session another process brought up, from its description().
   explicit Compositor(const Environment& description)
       : owner_(static_cast<uid_t>(std::stoul(description.at("OWNER")))),

@@ -100,7 +100,13 @@ void Process::await_end(std::chrono::milliseconds grace) {
   // first process is reaped as it ends, since it counts in its group until
   // then.
   const auto group_gone = [&] {
-    reap();
+    // A member orphaned on its way out stays in the group, as a zombie,
+    // until its new parent reaps it: this process, where it is a subreaper
+    // (PR_SET_CHILD_SUBREAPER), once the first process is reaped.
+    if (reap()) {
+      while (waitpid(-pid_, nullptr, WNOHANG) > 0) {
+      }
+    }
     return kill(-pid_, 0) != 0;
   };
   if (wait_until(group_gone, grace)) return;
