@@ -81,7 +81,9 @@ class Wine : public Platform {
   bool framed() const override { return true; }
   // Measured: after Enter and then a middle click, the click's readout
   // showed, and 3 to 116 ms later one more regeneration. The library reads
-  // the keyboard and the mouse from separate DirectInput devices.
+  // the keyboard and the mouse from separate DirectInput devices. Once (CI,
+  // Wine 8), a middle click's readout showed, then, the pointer moved to
+  // rest, the readout of the cell it rested on: the release came later.
   bool keeps_input_order() const override { return false; }
   // A start under Wine takes a few seconds, more on a loaded machine.
   std::chrono::milliseconds start_timeout() const override { return std::chrono::seconds(60); }

@@ -176,10 +176,14 @@ TEST_F(Run, QuickKeyPressesAreNotLost) {
 // ------------------------------------------------------------ a random session
 
 // The pointer goes from each click straight to the next place, as a user's
-// does: each picture then shows the cells it covered at the last one.
+// does: each picture then shows the cells it covered at the last one. Where
+// the program may take a button's release after a later move of the pointer
+// (under Wine a click's readout showed, and then, with the pointer moved,
+// the cell it had moved to), the button would act there too: the pointer
+// then parks between steps, outside the board.
 TEST_F(Run, RandomSessionShowsWhatEachInputMakes) {
   start();
-  constexpr Then kStay = Then::stay;
+  const Then then = platform().keeps_input_order() ? Then::stay : Then::park;
   std::mt19937 rng(20261215);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   for (int step = 0; step < 200; ++step) {
@@ -189,16 +193,16 @@ TEST_F(Run, RandomSessionShowsWhatEachInputMakes) {
                  << "step " << step << ", action " << action << " at " << px << ", " << py);
     switch (action) {
       case 0:
-        ASSERT_TRUE(click(px, py, kLeft, 0ms, kStay));
+        ASSERT_TRUE(click(px, py, kLeft, 0ms, then));
         break;
       case 1:
-        ASSERT_TRUE(click(px, py, kRight, 0ms, kStay));
+        ASSERT_TRUE(click(px, py, kRight, 0ms, then));
         break;
       case 2:
-        ASSERT_TRUE(click(px, py, kMiddle, 0ms, kStay));
+        ASSERT_TRUE(click(px, py, kMiddle, 0ms, then));
         break;
       case 3:
-        ASSERT_TRUE(click(px, py, kLeft, 30ms, kStay));
+        ASSERT_TRUE(click(px, py, kLeft, 30ms, then));
         break;
       case 4:
         // What follows must know the generation shown: where no sync click can
