@@ -41,8 +41,10 @@ class Platform {
   // otherwise it is a top-level 800 x 600 window of the server.
   virtual bool framed() const = 0;
 
-  // Whether the program takes keys and buttons in the order they were
-  // given, so that a click can show that a key before it was handled.
+  // Whether the program takes keys, buttons and the pointer's moves in the
+  // order they were given, so that a click can show that a key before it
+  // was handled, and a button released before a move acts only where it
+  // was pressed.
   virtual bool keeps_input_order() const { return true; }
 
   // Waits until the desktop has given the keyboard to the program's window
