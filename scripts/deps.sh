@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs, from Debian's archive, whatever the build and the desktop tests
 # need and is not there yet; with "web", what the web page's build needs
-# too; with "tests", everything scripts/test.sh needs: the web page's build
-# and the browser its tests run it in. Uses sudo when not run as root.
+# too; with "tests", everything scripts/test.sh needs: the web page's build,
+# the browser its tests run it in and the cache its builds compile through.
+# Uses sudo when not run as root.
 # Usage: deps.sh [web|tests]
 set -euo pipefail
 
@@ -35,8 +36,9 @@ case ${1:-} in
     packages+=(emscripten nodejs)
     if [ "$1" = tests ]; then
       # The web page's tests: a browser. The script that drives it comes
-      # from the npm registry without npm (tests/e2e/web/install.js).
-      packages+=(chromium)
+      # from the npm registry without npm (tests/e2e/web/install.js). The
+      # tests' builds keep their objects between runs with ccache.
+      packages+=(chromium ccache)
     fi
     ;;
   *) echo "usage: deps.sh [web|tests]" >&2; exit 2 ;;

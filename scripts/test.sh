@@ -26,6 +26,7 @@ if [ -n "${LIFETOY_WINDOWS_ZIP:-}" ]; then
 fi
 cd "$(dirname "$0")/.."
 source scripts/guards.sh
+source scripts/package-common.sh
 
 # Each part says how long it took, so that a slow run shows where its time went.
 timed() {
@@ -40,10 +41,19 @@ formatting() {
   echo "sources are formatted"
 }
 jobs=$(nproc)
+# The plain and sanitizer builds compile through ccache: a run after the
+# first, in this checkout or in a clone elsewhere on the machine, compiles
+# again only what changed (and the few files that name the build's own
+# paths). The cache is the project's own, beside its other caches, and
+# bounded; the debug information names the checkout ".", so that an object
+# is the same from any checkout. The shipped files build without it.
+compiler_cache=env\;CCACHE_DIR=$(cache_dir)/ccache\;CCACHE_BASEDIR=$PWD\;CCACHE_MAXSIZE=2G\;ccache
 configure() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_C_COMPILER_LAUNCHER="$compiler_cache" \
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$compiler_cache" -DCMAKE_C_FLAGS="-fdebug-prefix-map=$PWD=." \
+    -DCMAKE_CXX_FLAGS="-fdebug-prefix-map=$PWD=." "$@" >/dev/null
 }
 configure_and_build() {
   configure "$@"
