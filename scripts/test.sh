@@ -46,8 +46,11 @@ jobs=$(nproc)
 # again only what changed (and the few files that name the build's own
 # paths). The cache is the project's own, beside its other caches, and
 # bounded; the debug information names the checkout ".", so that an object
-# is the same from any checkout. The shipped files build without it.
-compiler_cache=env\;CCACHE_DIR=$(cache_dir)/ccache\;CCACHE_BASEDIR=$PWD\;CCACHE_MAXSIZE=2G\;ccache
+# is the same from any checkout. In its depend mode, ccache learns a file's
+# headers from the compiler, not from a run of the preprocessor of its own,
+# so that a first run costs no more than a build without it. The shipped
+# files build without it.
+compiler_cache=env\;CCACHE_DIR=$(cache_dir)/ccache\;CCACHE_BASEDIR=$PWD\;CCACHE_DEPEND=true\;CCACHE_MAXSIZE=2G\;ccache
 configure() {
   local dir=$1
   shift
