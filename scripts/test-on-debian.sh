@@ -11,8 +11,9 @@
 # Windows build, which is still made; after the tests it installs the
 # package for this machine's architecture into the root with apt-get and
 # checks the installed program, and checks the arm64 package against
-# SUITE's arm64 archive. The root goes afterwards. The machine's own apt
-# setup is left as it is. Needs root, for chroot and mount.
+# SUITE's arm64 archive. The root goes afterwards; only its compiler cache
+# is kept, on the machine, for the next run. The machine's own apt setup is
+# left as it is. Needs root, for chroot and mount.
 # What the root needs of the machine (proc, sys, dev, the machine's /tmp) is
 # mounted only in this script's own mount namespace (scripts/guards.sh), so
 # it is never seen outside, and goes with the script however the script
@@ -28,6 +29,7 @@ source "$(dirname "$0")/guards.sh"
 private_mounts "$@"
 cd "$(dirname "$0")/.."
 source scripts/debian-archive.sh
+source scripts/package-common.sh
 prepare_only=false
 if [ "$1" = --prepare ]; then
   prepare_only=true
@@ -37,6 +39,7 @@ suite=$1
 dist=${2:+$(realpath "$2")}
 root=$PWD/build-$suite/root
 prepared=$(dirname "$root")/prepared
+compiler_cache=$(cache_dir)/ccache-debian-$suite
 
 remove_root() { remove_unmounted "$(dirname "$root")"; }
 step() {
@@ -83,12 +86,18 @@ make_root() {
 # this script's own mount namespace. The root is bound on itself first, so
 # that in the chroot / is a mount point, which a script there that makes a
 # mount namespace of its own (check-arm64-package.sh) needs.
+# And the root's compiler cache (scripts/test.sh), kept on the machine, one
+# for each release, as on a machine of that release: the tests' builds then
+# compile only what changed since the last run, while everything else, the
+# libraries built from source among it, starts from nothing in each root.
 mount_machine() {
   mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
   mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev"
   mount --bind /tmp "$root/tmp"
+  mkdir -p "$compiler_cache" "$root/root/.cache/lifetoy/ccache"
+  mount --bind "$compiler_cache" "$root/root/.cache/lifetoy/ccache"
 }
 
 trap remove_root EXIT
