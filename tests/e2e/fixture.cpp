@@ -151,7 +151,11 @@ bool Run::poll(const std::function<bool(const Frame&)>& matches, Frame* last) {
     *last = std::move(f);
     return false;
   };
-  return static_cast<bool>(wait_until(shows, kPictureDeadline, 2ms));
+  // Each look copies the whole window out of the X server. Looking every
+  // 2 ms all through a program's start kept the X server and the tests busy
+  // beside the program and its desktop: the Windows, web, mutter and X11
+  // suites took 5 to 10 % longer, side by side.
+  return static_cast<bool>(wait_until(shows, kPictureDeadline, 2ms, 32ms));
 }
 
 void Run::report_miss(const std::function<bool(const Frame&)>& matches, const Frame& last,
