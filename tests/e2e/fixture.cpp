@@ -81,15 +81,33 @@ void Run::start(bool park_first) {
   // under the pointer that start left resting in the corner.
   const bool resting = parked_ && p.tells_resting_pointer();
   parked_ = false;
-  program_ = p.start();
   x_ = std::make_unique<XClient>(server().name());
-  if (!find_program_window(*x_, p.start_timeout())) {
+  // A program that ends before its window shows has failed: the test says
+  // so then, not at the end of the time-out.
+  const auto shows = [&] {
+    program_ = p.start();
+    bool found = false;
+    const auto shown_or_ended = [&] {
+      found = find_program_window(*x_, 0ms);
+      return found || !program_->running();
+    };
+    wait_until(shown_or_ended, p.start_timeout(), 10ms, 50ms);
+    return found;
+  };
+  bool shown = shows();
+  if (!shown && p.lost_start(program_->wait(0ms))) {
+    std::fprintf(stderr, "the platform lost the program's start; starting it once more\n");
+    shown = shows();
+  }
+  if (!shown) {
     const std::string shot = evidence_path("no-board");
     write_png(XClient(server().name()).grab_screen(), shot);
+    const ExitResult end = program_->wait(0ms);
+    const std::string how = !end.exited  ? "running"
+                            : end.signal ? "killed by signal " + std::to_string(end.signal)
+                                         : "ended with status " + std::to_string(end.status);
     // Thrown, so that the test stops here and not on an empty picture.
-    throw std::runtime_error(std::string("no board on the screen (program ") +
-                             (program_->running() ? "running" : "ended") +
-                             "); the screen: " + shot);
+    throw std::runtime_error("no board on the screen (program " + how + "); the screen: " + shot);
   }
   // A program that enlarges its window shows each pixel as a block of one
   // colour: from now on every picture read must be made of such blocks.

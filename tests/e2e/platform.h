@@ -69,6 +69,10 @@ class Platform {
 
   // How long a start may take before the tests give up.
   virtual std::chrono::milliseconds start_timeout() const { return std::chrono::seconds(10); }
+  // Whether a start that ended as `end` before any window showed was lost
+  // by the platform itself, before the program could say how it ended:
+  // such a start is made once more. The program's own failures never are.
+  virtual bool lost_start(const ExitResult& /*end*/) const { return false; }
 
   // What a test in another process needs to use this desktop, beside the
   // X server's name and size: handed to attach_platform() there.

@@ -87,17 +87,24 @@ class Wine : public Platform {
   bool keeps_input_order() const override { return false; }
   // A start under Wine takes a few seconds, more on a loaded machine.
   std::chrono::milliseconds start_timeout() const override { return std::chrono::seconds(60); }
+  // The launcher ended without the program's exit code (125, wine.h), and
+  // no window showed: Wine lost the start. Once in CI (Wine 8), wine ended
+  // so with status 1, and said nothing; every start before and after it in
+  // that run showed its window.
+  bool lost_start(const ExitResult& end) const override { return end.exited && end.status == 125; }
   std::string ended() override {
     return server_ && !server_->running() ? "Wine's server ended" : "";
   }
 
   // The program's Unix process, and reg's, end 1.5 s late (slow_exit.c);
   // so does start.exe's, through which Wine runs a program named on its
-  // command line without a path ("wine reg").
+  // command line without a path ("wine reg"). Wine's own errors go into a
+  // test's output, shown when it fails; Vulkan, which Wine lacks here and
+  // the program never uses, is no error.
   Environment environment() const override {
     return {{"DISPLAY", display_},
             {"WINEPREFIX", prefix()},
-            {"WINEDEBUG", "-all"},
+            {"WINEDEBUG", "-all,err+all,err-vulkan"},
             {"LD_PRELOAD", SLOW_EXIT_SO},
             {"SLOW_EXIT_PROGRAMS",
              std::filesystem::path(windows_exe()).filename().string() + ":reg.exe:start.exe"}};
