@@ -94,11 +94,15 @@ function(allegro_build)
   list(SUBLIST ARGN ${first} -1 options)
   # The caller's flags name its own checkout; the library's name only the
   # cache, and map that away too, so that the library is the same wherever
-  # it is built.
+  # it is built. Its sources compile through the compiler launcher named in
+  # LIFETOY_ALLEGRO_LAUNCHER, if any (the tests' compiler cache): a CMake
+  # list, escaped to reach the library's configure as one argument.
+  string(REPLACE ";" "\\;" launcher "$ENV{LIFETOY_ALLEGRO_LAUNCHER}")
   allegro_step("configuring"
     COMMAND ${CMAKE_COMMAND} -E env --unset=CFLAGS --unset=CXXFLAGS --unset=LDFLAGS ${env}
             ${CMAKE_COMMAND} -S ${allegro_source} -B ${allegro_cache}/build
             -DCMAKE_C_FLAGS=-ffile-prefix-map=${allegro_cache}=allegro
+            "-DCMAKE_C_COMPILER_LAUNCHER=${launcher}"
             -DCMAKE_TOOLCHAIN_FILE=${allegro_toolchain}
             # The library asks for CMake 2.6, which CMake 4 no longer accepts.
             -DCMAKE_POLICY_VERSION_MINIMUM=3.5

@@ -48,9 +48,13 @@ jobs=$(nproc)
 # bounded; the debug information names the checkout ".", so that an object
 # is the same from any checkout. In its depend mode, ccache learns a file's
 # headers from the compiler, not from a run of the preprocessor of its own,
-# so that a first run costs no more than a build without it. The shipped
-# files build without it.
+# so that a first run costs no more than a build without it. The Windows
+# and web builds' own files build without it; their Allegro library, built
+# where the machine lacks it (a fresh Debian root, each time), compiles
+# through it (cmake/AllegroFromSource.cmake): the same source and compiler
+# give the same objects, which come back from the cache unchanged.
 compiler_cache=env\;CCACHE_DIR=$(cache_dir)/ccache\;CCACHE_BASEDIR=$PWD\;CCACHE_DEPEND=true\;CCACHE_MAXSIZE=2G\;ccache
+export LIFETOY_ALLEGRO_LAUNCHER=$compiler_cache
 configure() {
   local dir=$1
   shift
