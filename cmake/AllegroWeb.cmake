@@ -65,8 +65,8 @@ if(NOT allegro_built)
 endif()
 allegro_close()
 
-# The browser side of the drivers, and the yield: allegro_web_yield() unwinds
-# and rewinds the program's stack (Asyncify). The library shuts its drivers
+# The browser side of the drivers, and the yield: allegro_web_yield() and
+# allegro_web_wait() unwind and rewind the program's stack (Asyncify). The library shuts its drivers
 # down from atexit(), which runs only when the program's exit ends the
 # runtime.
 set(ALLEGRO_WEB_JS_LIBRARY ${allegro_prefix}/lib/library_allegro_web.js)
@@ -76,5 +76,5 @@ set_target_properties(allegro::allegro PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${allegro_prefix}/include
   INTERFACE_COMPILE_DEFINITIONS ALLEGRO_STATICLINK
   INTERFACE_LINK_OPTIONS
-    "--js-library=${ALLEGRO_WEB_JS_LIBRARY};-sASYNCIFY;-sASYNCIFY_IMPORTS=allegro_web_yield;-sEXIT_RUNTIME=1"
+    "--js-library=${ALLEGRO_WEB_JS_LIBRARY};-sASYNCIFY;-sASYNCIFY_IMPORTS=allegro_web_yield,allegro_web_wait;-sEXIT_RUNTIME=1"
   INTERFACE_LINK_DEPENDS ${ALLEGRO_WEB_JS_LIBRARY})

@@ -4,7 +4,8 @@
 // Escape quits (status 0). Enter draws a new palette and board. Any mouse
 // button prints the cell under the pointer at the top left; the left button
 // then applies the rule around that cell and the right button makes it alive.
-// Keys and buttons act on every pass they are down, so holding one repeats it.
+// Keys and buttons act on every pass they are down, so holding one repeats it;
+// while none is, the loop waits for input and costs nothing meanwhile.
 // A start-up failure shows one message and ends with status 1.
 
 #include <allegro.h>
@@ -57,10 +58,11 @@ void regenerate(PALETTE palette) {
   init();
 }
 
-// One pass's mouse handling: nothing unless a button is down.
-void run_mouse_commands(BITMAP* buffer, MouseCommands& state) {
+// One pass's mouse handling: nothing unless a button is down. Returns
+// whether one was.
+bool run_mouse_commands(BITMAP* buffer, MouseCommands& state) {
   const int buttons = take_buttons();
-  if (buttons == 0) return;
+  if (buttons == 0) return false;
 
   print_readout(buffer, state.column, state.row, COLOUR_BACKGROUND);
   const PicturePosition pointer = pointer_position();
@@ -77,6 +79,7 @@ void run_mouse_commands(BITMAP* buffer, MouseCommands& state) {
   }
   if (buttons & BUTTON_RIGHT) place(state.column, state.row);
   redraw(buffer);
+  return true;
 }
 
 }  // namespace
@@ -116,16 +119,21 @@ int main() {
   affiche(buffer);  // the pointer is not shown yet, so nothing to hide
   show_mouse(screen);
 
-  // Loop: unthrottled, as fast as input can arrive.
+  // Loop: a pass after another while a key or a button is down, as fast as
+  // the machine goes; otherwise a wait until input comes.
   MouseCommands mouse;
   for (;;) {
     pump_input();
     if (take_escape()) break;
-    if (take_enter()) {
+    const bool entered = take_enter();
+    if (entered) {
       regenerate(palette);
       redraw(buffer);
     }
-    run_mouse_commands(buffer, mouse);
+    const bool clicked = run_mouse_commands(buffer, mouse);
+    // A pass that found nothing down changed nothing, and neither would the
+    // next one before some input reaches the library.
+    if (!entered && !clicked) wait_for_input();
   }
 
   // Shut down: the library's exit handler, registered by allegro_init(),

@@ -1,10 +1,20 @@
-// Presses that come and go between two passes of the main loop.
+// Presses that come and go between two passes of the main loop, and the
+// loop's wait for input, which every latched press ends.
 #include "input/input.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "input/platform.h"
+
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(Latch, ButtonPressedAndReleasedBetweenPassesActsOnce) {
   struct Case {
@@ -59,6 +69,51 @@ TEST(Latch, HeldKeysAndButtonsStillReadAsDown) {
   EXPECT_EQ(take_buttons(), BUTTON_RIGHT);
   EXPECT_EQ(take_buttons(), BUTTON_RIGHT);
   mouse_b = 0;
+}
+
+// The library calls the latches on its own input thread, at any time
+// against the loop: a press made before the loop waits, or while it waits,
+// ends the wait, and the pass after it finds the press.
+TEST(Wait, EveryLatchedPressEndsTheWait) {
+  struct Case {
+    const char* what;
+    std::function<void()> press;
+    std::function<bool()> found;
+  } cases[] = {
+      {"left button", [] { latch_mouse_event(MOUSE_FLAG_LEFT_DOWN); },
+       [] { return take_buttons() == BUTTON_LEFT; }},
+      {"right button", [] { latch_mouse_event(MOUSE_FLAG_RIGHT_DOWN | MOUSE_FLAG_MOVE); },
+       [] { return take_buttons() == BUTTON_RIGHT; }},
+      {"middle button", [] { latch_mouse_event(MOUSE_FLAG_MIDDLE_DOWN); },
+       [] { return take_buttons() == BUTTON_MIDDLE; }},
+      {"Escape", [] { latch_key_event(KEY_ESC); }, [] { return take_escape(); }},
+      {"Enter", [] { latch_key_event(KEY_ENTER); }, [] { return take_enter(); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool before : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.what << (before ? " before" : " during") << " the wait");
+      // Takes what earlier presses left, so that only this one can end the
+      // wait.
+      wake_loop();
+      wait_for_input();
+      std::thread presser;
+      if (before) {
+        c.press();
+      } else {
+        presser = std::thread(c.press);
+      }
+      auto waited = std::async(std::launch::async, wait_for_input);
+      // Only a lost wake-up reaches the deadline; the loop is then woken
+      // from here, so that the test can end.
+      if (waited.wait_for(10s) != std::future_status::ready) {
+        ADD_FAILURE() << "the press did not end the wait";
+        wake_loop();
+      }
+      waited.get();
+      if (presser.joinable()) presser.join();
+      EXPECT_TRUE(c.found());
+    }
+  }
 }
 
 // The picture's pixel under the pointer, in a window enlarged twice: a

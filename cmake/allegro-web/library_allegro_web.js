@@ -3,8 +3,10 @@
 // key and mouse events, the timer, messages and the program's yield.
 //
 // The drivers' allegro_web_on_* functions are called from the browser's
-// events and timers, which run only while the program yields, and through
-// callUserCallback, so that none is called once the program has ended.
+// events and timers, which run only while the program yields or waits, and
+// through callUserCallback, so that none is called once the program has
+// ended. A program that waits (allegro_web_wait) goes on once the library
+// has taken an input event.
 mergeInto(LibraryManager.library, {
   $AllegroWeb__deps: ['$callUserCallback'],
   $AllegroWeb: {
@@ -16,6 +18,7 @@ mergeInto(LibraryManager.library, {
     timer: 0,
     channel: null,      // the yield's MessageChannel
     wake: null,         // resumes the yielding program
+    waiting: null,      // resumes the program waiting for input
 
     canvas: function() {
       return Module['canvas'] || null;
@@ -23,6 +26,16 @@ mergeInto(LibraryManager.library, {
 
     call: function(handler) {
       callUserCallback(handler);
+    },
+
+    // An input event, handed to the library; then the program goes on if
+    // it waits for input. `waiting` is set only while the program is asleep
+    // in that wait, so it is resumed at once, inside the event's own turn.
+    input: function(handler) {
+      callUserCallback(handler);
+      var resume = AllegroWeb.waiting;
+      AllegroWeb.waiting = null;
+      if (resume) callUserCallback(resume);
     },
 
     listen: function(target, listeners, on) {
@@ -128,13 +141,13 @@ mergeInto(LibraryManager.library, {
           // The program has the key, but the browser's own shortcuts stay.
           if (!e.ctrlKey && !e.metaKey) e.preventDefault();
           var mods = modifiers(e);
-          AllegroWeb.call(function() { _allegro_web_on_key(scancode, unicode, pressed, mods); });
+          AllegroWeb.input(function() { _allegro_web_on_key(scancode, unicode, pressed, mods); });
         };
       };
       AllegroWeb.keyListeners = {
         'keydown': handler(1),
         'keyup': handler(0),
-        'blur': function() { AllegroWeb.call(function() { _allegro_web_on_keyboard_blur(); }); },
+        'blur': function() { AllegroWeb.input(function() { _allegro_web_on_keyboard_blur(); }); },
       };
       AllegroWeb.listen(canvas, AllegroWeb.keyListeners, true);
     } else {
@@ -155,7 +168,7 @@ mergeInto(LibraryManager.library, {
         var y = Math.floor((e.clientY - box.top) * canvas.height / box.height);
         var inside = over && x >= 0 && y >= 0 && x < canvas.width && y < canvas.height;
         var buttons = e.buttons & 7;
-        AllegroWeb.call(function() { _allegro_web_on_mouse(x, y, buttons, inside ? 1 : 0); });
+        AllegroWeb.input(function() { _allegro_web_on_mouse(x, y, buttons, inside ? 1 : 0); });
       };
       AllegroWeb.mouseListeners = {
         'pointerdown': function(e) {
@@ -210,6 +223,17 @@ mergeInto(LibraryManager.library, {
       }
       AllegroWeb.wake = wakeUp;
       AllegroWeb.channel.port2.postMessage(0);
+    });
+  },
+
+  // The library's timer keeps running while the program waits (its
+  // callbacks, the pointer's among them, need nothing of the program), so
+  // only input ends the wait: a loop that has nothing to do until then
+  // costs nothing meanwhile.
+  allegro_web_wait__deps: ['$AllegroWeb'],
+  allegro_web_wait: function() {
+    Asyncify.handleSleep(function(wakeUp) {
+      AllegroWeb.waiting = wakeUp;
     });
   },
 });

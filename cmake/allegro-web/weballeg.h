@@ -8,8 +8,11 @@
  * loop never waits must call allegro_web_yield() once a pass, or the page
  * neither paints nor delivers input.
  *
- * The program is linked with -sASYNCIFY and allegro_web_yield in
- * -sASYNCIFY_IMPORTS (the allegro::allegro target of the build says so).
+ * A program with nothing to do until the next input calls
+ * allegro_web_wait() instead.
+ *
+ * The program is linked with -sASYNCIFY and both in -sASYNCIFY_IMPORTS
+ * (the allegro::allegro target of the build says so).
  */
 #ifndef WEB_ALLEGRO_H
 #define WEB_ALLEGRO_H
@@ -23,6 +26,13 @@ extern "C" {
  * nothing else: a loop that calls it once a pass still runs thousands of
  * passes a second. */
 void allegro_web_yield(void);
+
+/* Returns once the library has taken the next input event from the page (a
+ * key pressed or released, a button, a move of the pointer, the keyboard
+ * lost), with the browser's turn given meanwhile for as long as that takes:
+ * timers run and frames are painted, and the page costs what an idle page
+ * costs. */
+void allegro_web_wait(void);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "input/platform.h"
+
 namespace {
 
 // Written by the library's input thread, read and cleared by the main loop.
@@ -22,14 +24,23 @@ void latch_mouse_event(int flags) {
   if (flags & MOUSE_FLAG_LEFT_DOWN) pressed |= BUTTON_LEFT;
   if (flags & MOUSE_FLAG_RIGHT_DOWN) pressed |= BUTTON_RIGHT;
   if (flags & MOUSE_FLAG_MIDDLE_DOWN) pressed |= BUTTON_MIDDLE;
-  if (pressed) latched_buttons.fetch_or(pressed);
+  if (pressed == 0) return;
+  // Latched first: the loop that the wake-up ends must find the press.
+  latched_buttons.fetch_or(pressed);
+  wake_loop();
 }
 
 void latch_key_event(int scancode) {
   if (scancode & KEY_RELEASED_BIT) return;
   // Only the main Enter key: the keypad's Enter has its own code.
-  if (scancode == KEY_ESC) latched_escape = true;
-  if (scancode == KEY_ENTER) latched_enter = true;
+  if (scancode == KEY_ESC) {
+    latched_escape = true;
+  } else if (scancode == KEY_ENTER) {
+    latched_enter = true;
+  } else {
+    return;
+  }
+  wake_loop();
 }
 
 void install_input_latches() {

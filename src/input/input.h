@@ -3,7 +3,8 @@
 // within one wake never shows there. The callbacks installed here latch every
 // button press and every press of Escape and the main Enter key; each query
 // below reports a latched press once (then forgets it) on top of whatever is
-// held down now. Held keys and buttons still act on every pass.
+// held down now. Held keys and buttons still act on every pass. Each latched
+// press also wakes the loop from its wait for input (wake_loop()).
 #pragma once
 
 constexpr int BUTTON_LEFT = 1;

@@ -1,8 +1,35 @@
 // Windows: the library's own input thread is woken by each event
 // (DirectInput), and its pointer follows the system's, so there is nothing
-// to do.
+// to pump. While nothing is held the main thread sleeps on an event object,
+// which the latches set from the library's input thread.
+#include <windows.h>
+
 #include "input/platform.h"
 
+namespace {
+
+// Auto-reset: set by any number of presses while nobody waits, it stays set
+// until a wait takes it, which clears it as it returns. Made on first use,
+// by the main loop's first pass or the first latch, whichever comes first.
+HANDLE wake_event() {
+  static const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  return event;
+}
+
+}  // namespace
+
 void pump_input() {}
+
+void wait_for_input() {
+  // Without the event (no handle to be had) the loop runs on, as it would
+  // with a button held.
+  const HANDLE event = wake_event();
+  if (event != nullptr) WaitForSingleObject(event, INFINITE);
+}
+
+void wake_loop() {
+  const HANDLE event = wake_event();
+  if (event != nullptr) SetEvent(event);
+}
 
 void follow_system_pointer() {}

@@ -1,15 +1,34 @@
 // X11: the library's input thread reads the X connection only about every
 // 10 ms, so the main loop asks here whether input is waiting and, if so, has
-// the library handle it at once on this thread. And the library's pointer is
-// made to take the X pointer's position as it is, on a plain X server as
-// under a Wayland compositor's Xwayland.
+// the library handle it at once on this thread; while nothing is held it
+// sleeps until the connection has something to read or a latch wakes it.
+// And the library's pointer is made to take the X pointer's position as it
+// is, on a plain X server as under a Wayland compositor's Xwayland.
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include <allegro/platform/aintunix.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <xalleg.h>
 
+#include <cerrno>
+#include <cstdint>
+
 #include "input/platform.h"
+
+namespace {
+
+// Written by wake_loop() on whichever thread the library calls the latches
+// on, and read empty by the wait. A counter, not a flag: writes made while
+// nobody waits add up, and the next wait finds them. Made on first use, by
+// the main loop's first pass or the first latch, whichever comes first.
+int wake_fd() {
+  static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
+}
+
+}  // namespace
 
 void pump_input() {
   Display* const display = _xwin.display;
@@ -26,6 +45,36 @@ void pump_input() {
   // Takes the library's X lock itself, and runs the same handler, and so the
   // same callbacks, as the library's thread.
   if (waiting) _xwin_handle_input();
+}
+
+void wait_for_input() {
+  Display* const display = _xwin.display;
+  if (display != nullptr) {
+    // Events Xlib has already read off the socket would not wake poll().
+    XLOCK();
+    const bool queued = XEventsQueued(display, QueuedAlready) > 0;
+    XUNLOCK();
+    if (queued) return;
+  }
+  // The library's thread may read what arrives before this thread does;
+  // what it finds that matters (a press) then reaches a latch, which wakes
+  // the loop through the other descriptor. poll() skips a negative one.
+  pollfd ready[2] = {{wake_fd(), POLLIN, 0},
+                     {display != nullptr ? ConnectionNumber(display) : -1, POLLIN, 0}};
+  while (poll(ready, 2, -1) < 0 && errno == EINTR) {
+  }
+  // Emptied only once the wait is over: a latch set from now on is either
+  // taken by the pass that follows or wakes the next wait.
+  if (ready[0].revents & POLLIN) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = read(wake_fd(), &count, sizeof count);
+  }
+}
+
+void wake_loop() {
+  const std::uint64_t one = 1;
+  // Only fails when the counter would overflow, which leaves it signalled.
+  [[maybe_unused]] const ssize_t put = write(wake_fd(), &one, sizeof one);
 }
 
 void follow_system_pointer() {

@@ -224,9 +224,13 @@ int Run::await(const std::vector<Picture>& pictures, Pointer pointer) {
 }
 
 bool Run::await_later_generation(Readout readout, Pointer pointer) {
+  return await_generation_from(now_.generation + 1, readout, pointer);
+}
+
+bool Run::await_generation_from(size_t first, Readout readout, Pointer pointer) {
   size_t found = 0;
   auto matches = [&](const Frame& f) {
-    for (size_t k = now_.generation + 1; k < now_.generation + 5000; ++k) {
+    for (size_t k = first; k < first + 5000; ++k) {
       const Generation& g = generations_.at(k);
       // Most generations fail at the first cell's colour, before a render.
       if (decode(f, g.palette) != g.board) continue;
@@ -242,7 +246,7 @@ bool Run::await_later_generation(Readout readout, Pointer pointer) {
     now_ = {found, generations_.at(found).board, readout};
     return true;
   }
-  const Generation& next = generations_.at(now_.generation + 1);
+  const Generation& next = generations_.at(first);
   report_miss(matches, last, to_frame(render(next.board, readout), next.palette), pointer,
               "later generation");
   return false;
@@ -313,6 +317,17 @@ bool Run::enter() {
   }
   return click_sync(
       [&](const Readout& readout, Pointer at) { return await_later_generation(readout, at); });
+}
+
+bool Run::enter_alone() {
+  x_->tap(XK_Return);
+  if (!await_later_generation(now_.readout)) return false;
+  if (!platform().keeps_input_order()) return true;
+  // The key may still have been down for a pass or more when the picture
+  // was read: the sync click's picture may show a later generation still.
+  const size_t seen = now_.generation;
+  return click_sync(
+      [&](const Readout& readout, Pointer at) { return await_generation_from(seen, readout, at); });
 }
 
 }  // namespace e2e

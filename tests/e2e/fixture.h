@@ -105,6 +105,9 @@ class Run : public OnDesktop {
   // the platform does not keep keys and buttons in order, without the sync
   // click, and a later generation still may come.
   bool enter();
+  // The same, with the later generation awaited before the sync click, so
+  // that the key alone must have brought it.
+  bool enter_alone();
 
   // The board now shown.
   const Board& shown() const { return now_.board; }
@@ -129,6 +132,8 @@ class Run : public OnDesktop {
   // clicked)` says the picture it must bring showed, then parks the
   // pointer and waits for that picture again.
   bool click_sync(const std::function<bool(const Readout&, Pointer)>& shows);
+  // await_later_generation() from generation `first` on.
+  bool await_generation_from(size_t first, Readout readout, Pointer pointer);
   // Reads the window until `matches` accepts a picture (true), or the
   // deadline (false; the last picture read is then in `*last`).
   bool poll(const std::function<bool(const Frame&)>& matches, Frame* last);

@@ -173,6 +173,64 @@ TEST_F(Run, QuickKeyPressesAreNotLost) {
   EXPECT_EQ(e.status, 0);
 }
 
+// ------------------------------------------------------------ waiting, holding
+
+// While nothing is held the program waits for input: after a user's pause,
+// each press alone must wake it, and show what it makes.
+TEST_F(Run, PressesAfterAPauseAreShown) {
+  start();
+  const auto pause = [] { std::this_thread::sleep_for(1500ms); };
+  pause();
+  SCOPED_TRACE("a quick left click after a pause");
+  ASSERT_TRUE(click(cx(4), cy(5), kLeft));
+  pause();
+  SCOPED_TRACE("a quick right click after a pause");
+  int dead = 0;  // the first dead cell, in reading order
+  while (dead < 100 && shown()[static_cast<size_t>(dead / 10)][static_cast<size_t>(dead % 10)]) {
+    ++dead;
+  }
+  ASSERT_LT(dead, 100) << "the board is all alive";
+  ASSERT_TRUE(click(cx(dead % 10), cy(dead / 10), kRight));
+  pause();
+  SCOPED_TRACE("a quick Enter after a pause");
+  ASSERT_TRUE(enter_alone());
+  pause();
+  x_->tap(XK_Escape);
+  const ExitResult e = program_->wait(kExitTimeout);
+  ASSERT_TRUE(e.exited) << "a quick Escape after a pause was lost";
+  EXPECT_EQ(e.status, 0);
+}
+
+// A held left button applies the rule on pass after pass: around a cell
+// where a second pass makes another board than the first, the picture must
+// show a board that only more than one pass makes, while the button is
+// still down.
+TEST_F(Run, HeldLeftButtonKeepsApplyingTheRule) {
+  start();
+  const Board first = shown();
+  int column = -1, row = -1;
+  for (int r = 1; r < 9 && column < 0; ++r) {
+    for (int c = 1; c < 9 && column < 0; ++c) {
+      const Board once = apply_rule(first, c, r);
+      if (apply_rule(once, c, r) != once) column = c, row = r;
+    }
+  }
+  ASSERT_GE(column, 0) << "no cell of the first board where a second pass changes the board";
+  const Board once = apply_rule(first, column, row);
+  const std::vector<Board> orbit = rule_orbit(first, column, row);
+  std::vector<Picture> repeated;
+  for (const Board& b : orbit) {
+    if (b != once) repeated.push_back({0, b, {true, column, row}});
+  }
+  x_->move(cx(column), cy(row));
+  x_->button(kLeft, true);
+  const int found = await(repeated, {cx(column), cy(row)});
+  x_->button(kLeft, false);
+  ASSERT_GE(found, 0) << "the held button applied the rule once, around cell " << column << ", "
+                      << row;
+  EXPECT_TRUE(sync(orbit));
+}
+
 // ------------------------------------------------------------ a random session
 
 // The pointer goes from each click straight to the next place, as a user's
