@@ -4,7 +4,10 @@
 # With --web, the web page's instead (scripts/package-web.sh builds it), as
 # Debian's Chromium shows it on a private X server of 1024 x 768: the whole
 # screen, the page's heading and controls above its canvas, to docs/web.png
-# (or to the path given). Each picture is checked to be the first picture,
+# (or to the path given); and, with no path given, as a laptop's screen at
+# 150 % shows it (1280 x 800 CSS pixels at a device pixel ratio of 1.5) to
+# docs/web-150%.png, and as a phone does (390 x 844 at 3) to
+# docs/web-phone.png. Each picture is checked to be the first picture,
 # exactly, before it is written.
 # Usage: screenshot.sh [--web] [OUTPUT]
 set -euo pipefail
@@ -33,5 +36,15 @@ else
   cmake -S . -B build -DLIFETOY_WEB_PAGE="$page" >/dev/null
   cmake --build build --target screenshot web_driver -j"$(nproc)"
   ./build/tests/screenshot --web "$page" "$out" 470 330
+  if [ -z "${1:-}" ]; then
+    # The screen's size in its own pixels; the ratio, as the web tests give
+    # it to the browser.
+    LIFETOY_SCREEN_SCALE=1.5 ./build/tests/screenshot --screen 1920x1200 --web "$page" \
+      docs/web-150%.png 470 330
+    echo "wrote docs/web-150%.png"
+    LIFETOY_SCREEN_SCALE=3 ./build/tests/screenshot --screen 1170x2532 --web "$page" \
+      docs/web-phone.png 470 330
+    echo "wrote docs/web-phone.png"
+  fi
 fi
 echo "wrote $out"

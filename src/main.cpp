@@ -98,20 +98,22 @@ int main() {
   install_mouse();
   install_input_latches();
 
-  // On a scaled desktop the window is a whole number of times larger, where
-  // it fits; if a larger one cannot open, the plain size still may.
-  int scale = desktop_scale(SCREEN_WIDTH, SCREEN_HEIGHT);
-  if (scale > 1 && set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH * scale,
-                                SCREEN_HEIGHT * scale, 0, 0) != 0) {
-    scale = 1;
+  // On a scaled desktop the window is larger, by eighths, where it fits; if
+  // a larger one cannot open, the plain size still may.
+  int eighths = desktop_scale(SCREEN_WIDTH, SCREEN_HEIGHT);
+  if (eighths > SCALE_EIGHTHS &&
+      set_gfx_mode(GFX_AUTODETECT_WINDOWED, presented_size(SCREEN_WIDTH, eighths),
+                   presented_size(SCREEN_HEIGHT, eighths), 0, 0) != 0) {
+    eighths = SCALE_EIGHTHS;
   }
-  if (scale == 1 && set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0) {
+  if (eighths == SCALE_EIGHTHS &&
+      set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0) {
     fail(allegro_error);
   }
   follow_system_pointer();
   BITMAP* buffer = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
-  if (buffer == nullptr || !set_presentation_scale(scale)) fail("create_bitmap");
-  set_pointer_scale(scale);
+  if (buffer == nullptr || !set_presentation_scale(eighths)) fail("create_bitmap");
+  set_pointer_scale(eighths);
   clear_to_color(buffer, COLOUR_BACKGROUND);
 
   PALETTE palette;

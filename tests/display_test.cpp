@@ -225,22 +225,27 @@ TEST(PointerMapping, OriginFollowsTheScreenSize) {
 
 // --- presentation ----------------------------------------------------------
 
-// Enlarged, each picture pixel is a whole block of screen pixels of its
-// colour, the readout's strokes and the grid's one-pixel lines too; and a
+// Enlarged, screen pixel (x, y) shows picture pixel (x / F, y / F), rounded
+// down, for the readout's strokes and the grid's one-pixel lines too; and a
 // picture presented after others, of which only parts changed, shows whole:
-// a change in one corner of a band, a new readout, a new board.
-TEST(Presentation, EachPixelBecomesABlockAtScaleTwo) {
-  constexpr int kScale = 2;
-  BITMAP* const window = create_bitmap(SCREEN_WIDTH * kScale, SCREEN_HEIGHT * kScale);
+// a change in one corner of a band, one inside a group of eight pixels, a
+// new readout, a new board. At every factor from 9/8 to 3 by eighths.
+class Presentation : public testing::TestWithParam<int> {};
+
+TEST_P(Presentation, EveryScreenPixelShowsThePicturePixelUnderIt) {
+  const int eighths = GetParam();
+  BITMAP* const window =
+      create_bitmap(presented_size(SCREEN_WIDTH, eighths), presented_size(SCREEN_HEIGHT, eighths));
   BITMAP* const no_window = screen;
   screen = window;
-  ASSERT_TRUE(set_presentation_scale(kScale));
+  ASSERT_TRUE(set_presentation_scale(eighths));
   Bitmap picture;
   const std::vector<std::function<void()>> changes = {
       [] { init(); },
       [&] { print_readout(picture.bmp, 7, -3, COLOUR_ALIVE); },
       [&] { putpixel(picture.bmp, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, COLOUR_GRID); },
       [&] { putpixel(picture.bmp, 0, 17, COLOUR_GRID); },
+      [&] { putpixel(picture.bmp, 333, 250, COLOUR_ALIVE); },
       [&] { print_readout(picture.bmp, 10, 9, COLOUR_ALIVE); },
       [] { init(); },
   };
@@ -250,7 +255,8 @@ TEST(Presentation, EachPixelBecomesABlockAtScaleTwo) {
     int mismatches = 0;
     for (int y = 0; y < window->h; ++y) {
       for (int x = 0; x < window->w; ++x) {
-        const int want = getpixel(picture.bmp, x / kScale, y / kScale);
+        const int want =
+            getpixel(picture.bmp, x * SCALE_EIGHTHS / eighths, y * SCALE_EIGHTHS / eighths);
         if (getpixel(window, x, y) != want && ++mismatches < 5) {
           ADD_FAILURE() << "picture " << step << ": screen pixel (" << x << ", " << y << ") is "
                         << getpixel(window, x, y) << ", not " << want;
@@ -259,10 +265,15 @@ TEST(Presentation, EachPixelBecomesABlockAtScaleTwo) {
     }
     EXPECT_EQ(mismatches, 0) << "picture " << step;
   }
-  set_presentation_scale(1);
+  set_presentation_scale(SCALE_EIGHTHS);
   screen = no_window;
   destroy_bitmap(window);
 }
+
+INSTANTIATE_TEST_SUITE_P(Factors, Presentation, testing::Range(9, 25),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "_eighths";
+                         });
 
 // --- readout ---------------------------------------------------------------
 

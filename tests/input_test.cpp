@@ -116,23 +116,29 @@ TEST(Wait, EveryLatchedPressEndsTheWait) {
   }
 }
 
-// The picture's pixel under the pointer, in a window enlarged twice: a
-// block's every screen pixel gives its picture pixel, the last one included.
-TEST(Pointer, PositionIsDividedByTheScale) {
+// The picture's pixel under the pointer, in a window enlarged by a factor
+// in eighths: every screen pixel gives the picture pixel shown there, the
+// floor of its position over the factor, the first and last ones of a
+// block included.
+TEST(Pointer, PositionIsTheFloorOfThePositionOverTheFactor) {
   struct Case {
-    int x, y, picture_x, picture_y;
-  } cases[] = {{0, 0, 0, 0}, {1, 1, 0, 0}, {400, 201, 200, 100}, {1599, 1199, 799, 599}};
-  set_pointer_scale(2);
+    int eighths, x, y, picture_x, picture_y;
+  } cases[] = {{16, 0, 0, 0, 0},           {16, 1, 1, 0, 0},         {16, 400, 201, 200, 100},
+               {16, 1599, 1199, 799, 599}, {10, 4, 4, 3, 3},         {10, 5, 6, 4, 4},
+               {10, 250, 125, 200, 100},   {10, 249, 124, 199, 99},  {10, 999, 749, 799, 599},
+               {12, 1199, 899, 799, 599},  {12, 301, 151, 200, 100}, {12, 299, 149, 199, 99},
+               {9, 225, 113, 200, 100},    {9, 224, 112, 199, 99},   {8, 799, 599, 799, 599}};
   for (const Case& c : cases) {
+    set_pointer_scale(c.eighths);
     mouse_x = c.x;
     mouse_y = c.y;
     const PicturePosition p = pointer_position();
-    EXPECT_EQ(p.x, c.picture_x) << c.x;
-    EXPECT_EQ(p.y, c.picture_y) << c.y;
+    EXPECT_EQ(p.x, c.picture_x) << c.eighths << " eighths, x " << c.x;
+    EXPECT_EQ(p.y, c.picture_y) << c.eighths << " eighths, y " << c.y;
   }
-  set_pointer_scale(1);
-  mouse_x = 1599;
-  EXPECT_EQ(pointer_position().x, 1599);
+  set_pointer_scale(8);
+  mouse_x = 0;
+  mouse_y = 0;
 }
 
 }  // namespace

@@ -11,6 +11,10 @@ mergeInto(LibraryManager.library, {
   $AllegroWeb__deps: ['$callUserCallback'],
   $AllegroWeb: {
     context: null,      // the canvas's 2D context while the graphics driver runs
+    width: 0,           // the screen's size in its own pixels
+    height: 0,
+    eighths: 8,         // the factor the canvas shows it at, in eighths
+    fitting: null,      // what follows the canvas's room and the device's pixels
     frameRequest: 0,    // the next frame's call of the graphics driver, if asked for
     keyCodes: {},       // KeyboardEvent.code to KEY_*
     keyListeners: null,
@@ -36,6 +40,52 @@ mergeInto(LibraryManager.library, {
       var resume = AllegroWeb.waiting;
       AllegroWeb.waiting = null;
       if (resume) callUserCallback(resume);
+    },
+
+    // The largest whole number of eighths of a device pixel per screen
+    // pixel that fits the canvas's container, at any zoom and device pixel
+    // ratio; at least 8, one device pixel.
+    fitEighths: function(canvas) {
+      var ratio = window.devicePixelRatio || 1;
+      var room = canvas.parentElement.getBoundingClientRect();
+      var across = Math.min(room.width * ratio / AllegroWeb.width,
+                            room.height * ratio / AllegroWeb.height);
+      return Math.max(8, Math.floor(8 * across + 1e-6));
+    },
+
+    // The canvas at `eighths`: as many canvas pixels as device pixels it
+    // covers, and its corner on a device pixel, so that the browser shows
+    // every canvas pixel on one device pixel.
+    size: function(canvas, eighths) {
+      var ratio = window.devicePixelRatio || 1;
+      var w = AllegroWeb.width * eighths / 8, h = AllegroWeb.height * eighths / 8;
+      if (canvas.width != w) canvas.width = w;
+      if (canvas.height != h) canvas.height = h;
+      canvas.style.width = w / ratio + 'px';
+      canvas.style.height = h / ratio + 'px';
+      // The corner goes on a whole number of CSS pixels that is also a whole
+      // number of device pixels: a multiple of 4 at a ratio of 1.25, of 2 at
+      // 1.5.
+      var step = 1;
+      while (step < 100 && Math.abs(step * ratio - Math.round(step * ratio)) > 1e-6) step++;
+      if (step == 100) step = 1;
+      canvas.style.left = canvas.style.top = '0';
+      var box = canvas.getBoundingClientRect();
+      var x = box.left + window.scrollX, y = box.top + window.scrollY;
+      canvas.style.left = Math.ceil(x / step - 1e-6) * step - x + 'px';
+      canvas.style.top = Math.ceil(y / step - 1e-6) * step - y + 'px';
+    },
+
+    // Sizes the canvas again for its room, and tells the graphics driver
+    // when the factor changes (a zoom, a turned phone, a resized window).
+    refit: function() {
+      var canvas = AllegroWeb.canvas();
+      if (!canvas || !AllegroWeb.context) return;
+      var eighths = AllegroWeb.fitEighths(canvas);
+      if (eighths != AllegroWeb.eighths) {
+        AllegroWeb.call(function() { AllegroWeb.eighths = _allegro_web_on_scale(eighths); });
+      }
+      AllegroWeb.size(canvas, AllegroWeb.eighths);
     },
 
     listen: function(target, listeners, on) {
@@ -75,8 +125,41 @@ mergeInto(LibraryManager.library, {
     if (!context) return -2;
     canvas.width = w;
     canvas.height = h;
+    AllegroWeb.width = w;
+    AllegroWeb.height = h;
+    AllegroWeb.eighths = 8;
     AllegroWeb.context = context;
     return 0;
+  },
+
+  allegro_web_canvas_fit__deps: ['$AllegroWeb'],
+  allegro_web_canvas_fit: function() {
+    var canvas = AllegroWeb.canvas();
+    if (!canvas || !AllegroWeb.context) return 8;
+    if (!AllegroWeb.fitting) {
+      // A change of zoom or of screen changes the ratio; a resize of the
+      // window or of the page around the canvas, the room and its place.
+      var observer = new ResizeObserver(function() { AllegroWeb.refit(); });
+      observer.observe(canvas.parentElement);
+      var ratio = null;
+      var followRatio = function() {
+        ratio = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+        ratio.addEventListener('change', onRatio);
+      };
+      var onRatio = function() {
+        ratio.removeEventListener('change', onRatio);
+        followRatio();
+        AllegroWeb.refit();
+      };
+      followRatio();
+      AllegroWeb.fitting = function() {
+        observer.disconnect();
+        ratio.removeEventListener('change', onRatio);
+      };
+    }
+    AllegroWeb.eighths = AllegroWeb.fitEighths(canvas);
+    AllegroWeb.size(canvas, AllegroWeb.eighths);
+    return AllegroWeb.eighths;
   },
 
   // A frame only when the picture has changed. A page that asked for one on
@@ -98,6 +181,8 @@ mergeInto(LibraryManager.library, {
     cancelAnimationFrame(AllegroWeb.frameRequest);
     AllegroWeb.frameRequest = 0;
     AllegroWeb.context = null;
+    if (AllegroWeb.fitting) AllegroWeb.fitting();
+    AllegroWeb.fitting = null;
   },
 
   allegro_web_canvas_put__deps: ['$AllegroWeb'],
@@ -161,12 +246,18 @@ mergeInto(LibraryManager.library, {
     var canvas = AllegroWeb.canvas();
     if (!canvas || !on == !AllegroWeb.mouseListeners) return;
     if (on) {
-      // The pointer in the canvas's pixels, however the page scales it.
+      // The pointer in the screen's pixels: the one the canvas pixel under
+      // it shows. The browser gives the pointer's place in CSS pixels, a
+      // device pixel's edge as a fraction that may fall a hair short of it
+      // (449.99998 for 450 at a ratio of 2.625): a thousandth of a pixel is
+      // given back before rounding down.
       var send = function(e, over) {
         var box = canvas.getBoundingClientRect();
-        var x = Math.floor((e.clientX - box.left) * canvas.width / box.width);
-        var y = Math.floor((e.clientY - box.top) * canvas.height / box.height);
-        var inside = over && x >= 0 && y >= 0 && x < canvas.width && y < canvas.height;
+        var across = Math.floor((e.clientX - box.left) * canvas.width / box.width + 1e-3);
+        var down = Math.floor((e.clientY - box.top) * canvas.height / box.height + 1e-3);
+        var x = Math.floor(across * 8 / AllegroWeb.eighths);
+        var y = Math.floor(down * 8 / AllegroWeb.eighths);
+        var inside = over && x >= 0 && y >= 0 && x < AllegroWeb.width && y < AllegroWeb.height;
         var buttons = e.buttons & 7;
         AllegroWeb.input(function() { _allegro_web_on_mouse(x, y, buttons, inside ? 1 : 0); });
       };

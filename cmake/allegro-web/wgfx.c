@@ -1,5 +1,11 @@
 /* The web graphics driver: an 8-bit screen bitmap in memory, shown on the
- * page's canvas through the palette.
+ * page's canvas through the palette, enlarged by the page's factor.
+ *
+ * The page gives the canvas the largest whole number of eighths of a device
+ * pixel per screen pixel that fits the canvas's container, at least one
+ * (library_allegro_web.js), and the canvas as many pixels as the device
+ * pixels it covers: device pixel (X, Y) shows screen pixel (floor(X / F),
+ * floor(Y / F)), converted here, so that the browser never resamples it.
  *
  * Every drawing routine of the library reaches a screen line through the
  * bitmap's write_bank, so that is where lines are marked changed; a palette
@@ -61,10 +67,16 @@ static GFX_DRIVER gfx_web = {
 
 _DRIVER_INFO _web_gfx_driver_list[] = {{GFX_WEB_CANVAS, &gfx_web, TRUE}, {0, NULL, 0}};
 
+#define EIGHTHS 8 /* the factor's unit: F = eighths / EIGHTHS */
+
 static int screen_w;
 static int screen_h;
+static int eighths = EIGHTHS; /* the factor the canvas shows the screen at */
+static int shown_w;           /* the canvas's size, eighths / EIGHTHS times the screen's */
+static int shown_h;
 static unsigned char* pixels;  /* the screen bitmap's memory, one byte a pixel */
-static uint32_t* rgba;         /* the same picture as the canvas gets it */
+static uint32_t* rgba;         /* the picture as the canvas gets it, enlarged */
+static int* column_of;         /* per canvas column: the screen column it shows */
 static unsigned char* changed; /* per line: drawn since last shown */
 static int any_changed;
 static uint32_t colours[PAL_SIZE]; /* palette index to RGBA, as stored in memory */
@@ -96,8 +108,11 @@ static uintptr_t web_write_line(BITMAP* bmp, int line) {
 
 static void web_unwrite_line(BITMAP* bmp) { (void)bmp; }
 
+/* The first canvas line or column that shows screen line or column `n`. */
+static int first_shown(int n) { return (n * eighths + EIGHTHS - 1) / EIGHTHS; }
+
 /* Converts and shows every line changed since the last call, in runs of
- * neighbouring lines. */
+ * neighbouring lines, each screen line as the canvas lines that show it. */
 static void show_changes(void) {
   int y, x, top = -1;
 
@@ -107,16 +122,57 @@ static void show_changes(void) {
   for (y = 0; y <= screen_h; y++) {
     if (y < screen_h && changed[y]) {
       const unsigned char* s = pixels + (size_t)y * screen_w;
-      uint32_t* d = rgba + (size_t)y * screen_w;
+      const int first = first_shown(y), end = first_shown(y + 1);
+      uint32_t* d = rgba + (size_t)first * shown_w;
+      int line;
 
       changed[y] = 0;
-      for (x = 0; x < screen_w; x++) d[x] = colours[s[x]];
+      if (eighths == EIGHTHS) {
+        for (x = 0; x < screen_w; x++) d[x] = colours[s[x]];
+      } else {
+        for (x = 0; x < shown_w; x++) d[x] = colours[s[column_of[x]]];
+      }
+      for (line = first + 1; line < end; line++) {
+        memcpy(rgba + (size_t)line * shown_w, d, (size_t)shown_w * sizeof *d);
+      }
       if (top < 0) top = y;
     } else if (top >= 0) {
-      allegro_web_canvas_put(rgba, screen_w, screen_h, top, y);
+      allegro_web_canvas_put(rgba, shown_w, shown_h, first_shown(top), first_shown(y));
       top = -1;
     }
   }
+}
+
+/* The canvas at `factor` eighths: its picture made for that size, then
+ * shown whole at the next frame. Returns 0, or -1 when there is no memory
+ * for it (the factor is then unchanged). */
+static int show_at(int factor) {
+  const int w = screen_w * factor / EIGHTHS, h = screen_h * factor / EIGHTHS;
+  uint32_t* new_rgba = malloc((size_t)w * h * sizeof *new_rgba);
+  int* new_columns = malloc((size_t)w * sizeof *new_columns);
+  int x;
+
+  if (!new_rgba || !new_columns) {
+    free(new_rgba);
+    free(new_columns);
+    return -1;
+  }
+  free(rgba);
+  free(column_of);
+  rgba = new_rgba;
+  column_of = new_columns;
+  eighths = factor;
+  shown_w = w;
+  shown_h = h;
+  for (x = 0; x < w; x++) column_of[x] = x * EIGHTHS / eighths;
+  mark_all_changed();
+  return 0;
+}
+
+int allegro_web_on_scale(int factor) {
+  if (!pixels || factor < EIGHTHS) return eighths;
+  if (factor != eighths && show_at(factor) != 0) return eighths;
+  return factor;
 }
 
 void allegro_web_on_frame(void) {
@@ -126,9 +182,11 @@ void allegro_web_on_frame(void) {
 static void release(void) {
   free(pixels);
   free(rgba);
+  free(column_of);
   free(changed);
   pixels = NULL;
   rgba = NULL;
+  column_of = NULL;
   changed = NULL;
 }
 
@@ -161,9 +219,10 @@ static BITMAP* web_gfx_init(int w, int h, int v_w, int v_h, int color_depth) {
   screen_w = w;
   screen_h = h;
   pixels = calloc((size_t)w * h, 1);
-  rgba = malloc((size_t)w * h * sizeof *rgba);
   changed = malloc(h);
-  bmp = pixels && rgba && changed ? _make_bitmap(w, h, (uintptr_t)pixels, &gfx_web, 8, w) : NULL;
+  bmp = pixels && changed && show_at(EIGHTHS) == 0
+            ? _make_bitmap(w, h, (uintptr_t)pixels, &gfx_web, 8, w)
+            : NULL;
   if (!bmp) {
     release();
     allegro_web_canvas_close();
@@ -179,7 +238,14 @@ static BITMAP* web_gfx_init(int w, int h, int v_w, int v_h, int color_depth) {
 
   /* Black until the program sets a palette, as a new window is. */
   for (i = 0; i < PAL_SIZE; i++) colours[i] = 0xFF000000u;
-  mark_all_changed();
+  /* The page's factor for its room, from now on. */
+  if (show_at(allegro_web_canvas_fit()) != 0) {
+    destroy_bitmap(bmp);
+    release();
+    allegro_web_canvas_close();
+    ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+    return NULL;
+  }
   return bmp;
 }
 

@@ -33,6 +33,11 @@ void allegro_web_page_name(char* output, int size);
 /* Makes Module.canvas w x h pixels; 0, else -1 without a canvas and -2 when
  * it cannot draw in 2D. */
 int allegro_web_canvas_open(int w, int h);
+/* Gives the canvas the largest whole number of eighths of a device pixel
+ * per screen pixel that fits its container (at least 8), and returns it;
+ * from then on, until the canvas is closed, calls allegro_web_on_scale()
+ * whenever that number changes. */
+int allegro_web_canvas_fit(void);
 /* Calls allegro_web_on_frame() once, at the browser's next frame. */
 void allegro_web_canvas_changed(void);
 /* Calls it no more. */
@@ -65,6 +70,9 @@ void allegro_web_timer_at(double ms);
 
 /* The drivers' side of the events, exported for the browser side. */
 EMSCRIPTEN_KEEPALIVE void allegro_web_on_frame(void);
+/* The canvas is to show the screen at `eighths`: returns the factor it is
+ * shown at from now on (the old one where there is no memory for it). */
+EMSCRIPTEN_KEEPALIVE int allegro_web_on_scale(int eighths);
 EMSCRIPTEN_KEEPALIVE void allegro_web_on_key(int scancode, int unicode, int pressed, int modifiers);
 EMSCRIPTEN_KEEPALIVE void allegro_web_on_keyboard_blur(void);
 EMSCRIPTEN_KEEPALIVE void allegro_web_on_mouse(int x, int y, int buttons, int inside);

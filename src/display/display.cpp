@@ -7,13 +7,16 @@
 
 namespace {
 
-int presentation_scale = 1;
-// Enlarged k times, the window holds k * k times the picture's pixels, and
+int presentation_eighths = SCALE_EIGHTHS;
+// Enlarged F times, the window holds F * F times the picture's pixels, and
 // every one of them costs its conversion and its way to the display: a click
 // would take four times as long at 200 %. So only the bands of rows that
 // changed since the last picture presented are enlarged and presented, each
-// from its first to its last changed pixel.
-constexpr int BAND_ROWS = 16;
+// from its first to its last changed pixel, widened to whole groups of
+// SCALE_EIGHTHS pixels: a group's first pixel starts on a whole screen pixel,
+// so a band enlarged alone shows exactly what the whole picture enlarged
+// would. The bands are whole groups too.
+constexpr int BAND_ROWS = 2 * SCALE_EIGHTHS;
 BITMAP* presented = nullptr;      // the picture last presented, at its own size
 bool presented_any = false;       // none yet: the first picture goes whole
 BITMAP* enlarged_band = nullptr;  // one band of rows, enlarged
@@ -36,20 +39,34 @@ void changed_columns(BITMAP* now, BITMAP* was, int top, int rows, int& first, in
   }
 }
 
-// Presents what changed of `picture`, enlarged by the presentation scale.
+static_assert(SCREEN_WIDTH % SCALE_EIGHTHS == 0 && SCREEN_HEIGHT % SCALE_EIGHTHS == 0,
+              "the picture is whole groups of pixels");
+
+// Presents what changed of `picture`, enlarged by the presentation factor.
+// stretch_blit() steps through the source by whole pixels, so that
+// destination pixel j of a blit shows source pixel floor(j / F).
 void present_enlarged(BITMAP* picture) {
-  const int k = presentation_scale;
+  const int n = presentation_eighths;
   for (int top = 0; top < SCREEN_HEIGHT; top += BAND_ROWS) {
     const int rows = std::min(BAND_ROWS, SCREEN_HEIGHT - top);
     int first = 0, last = SCREEN_WIDTH - 1;
     if (presented_any) changed_columns(picture, presented, top, rows, first, last);
     if (first > last) continue;
+    first -= first % SCALE_EIGHTHS;
+    last += SCALE_EIGHTHS - 1 - last % SCALE_EIGHTHS;
     const int width = last - first + 1;
-    stretch_blit(picture, enlarged_band, first, top, width, rows, 0, 0, width * k, rows * k);
-    blit(enlarged_band, screen, 0, 0, first * k, top * k, width * k, rows * k);
+    const int shown_width = presented_size(width, n), shown_rows = presented_size(rows, n);
+    stretch_blit(picture, enlarged_band, first, top, width, rows, 0, 0, shown_width, shown_rows);
+    blit(enlarged_band, screen, 0, 0, presented_size(first, n), presented_size(top, n), shown_width,
+         shown_rows);
     blit(picture, presented, first, top, first, top, width, rows);
   }
   presented_any = true;
+}
+
+// The first screen pixel that shows picture pixel `pixel` at `eighths`.
+int first_shown(int pixel, int eighths) {
+  return (pixel * eighths + SCALE_EIGHTHS - 1) / SCALE_EIGHTHS;
 }
 
 // One colour channel of the palette sweep: it moves by one step per entry and
@@ -103,33 +120,47 @@ void draw_board(BITMAP* bitmap, Point o) {
   }
 }
 
-bool set_presentation_scale(int scale) {
-  presentation_scale = scale;
+bool set_presentation_scale(int eighths) {
+  presentation_eighths = eighths;
   presented_any = false;
-  if (scale == 1) return true;
+  if (eighths == SCALE_EIGHTHS) return true;
   if (presented == nullptr) presented = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
   if (enlarged_band != nullptr) destroy_bitmap(enlarged_band);
-  enlarged_band = create_bitmap(SCREEN_WIDTH * scale, BAND_ROWS * scale);
+  enlarged_band =
+      create_bitmap(presented_size(SCREEN_WIDTH, eighths), presented_size(BAND_ROWS, eighths));
   if (presented == nullptr || enlarged_band == nullptr) return false;
-  // The library's own arrow, as it would draw it, each pixel a block, with
-  // its tip still on the pointer's position. Without it the plain arrow
-  // still works.
+  // The library's own arrow, as it would draw it, enlarged by the same rule
+  // as the picture, with its tip still on the pointer's position. Padded
+  // with the sprite's transparent colour to whole groups of pixels first,
+  // so that the enlarged arrow is a whole number of screen pixels. Without
+  // it the plain arrow still works.
   BITMAP* const arrow = mouse_sprite;
   if (arrow == nullptr) return true;
-  enlarged_pointer = create_bitmap(arrow->w * scale, arrow->h * scale);
-  if (enlarged_pointer == nullptr) return true;
-  const int focus_x = mouse_x_focus, focus_y = mouse_y_focus;
-  stretch_blit(arrow, enlarged_pointer, 0, 0, arrow->w, arrow->h, 0, 0, enlarged_pointer->w,
-               enlarged_pointer->h);
-  set_mouse_sprite(enlarged_pointer);
-  set_mouse_sprite_focus(focus_x * scale, focus_y * scale);
+  const auto padded = [](int pixels) {
+    return (pixels + SCALE_EIGHTHS - 1) / SCALE_EIGHTHS * SCALE_EIGHTHS;
+  };
+  BITMAP* const whole = create_bitmap(padded(arrow->w), padded(arrow->h));
+  if (whole == nullptr) return true;
+  clear_to_color(whole, bitmap_mask_color(whole));
+  blit(arrow, whole, 0, 0, 0, 0, arrow->w, arrow->h);
+  if (enlarged_pointer != nullptr) destroy_bitmap(enlarged_pointer);
+  enlarged_pointer =
+      create_bitmap(presented_size(whole->w, eighths), presented_size(whole->h, eighths));
+  if (enlarged_pointer != nullptr) {
+    const int focus_x = mouse_x_focus, focus_y = mouse_y_focus;
+    stretch_blit(whole, enlarged_pointer, 0, 0, whole->w, whole->h, 0, 0, enlarged_pointer->w,
+                 enlarged_pointer->h);
+    set_mouse_sprite(enlarged_pointer);
+    set_mouse_sprite_focus(first_shown(focus_x, eighths), first_shown(focus_y, eighths));
+  }
+  destroy_bitmap(whole);
   return true;
 }
 
 void affiche(BITMAP* bitmap) {
   draw_board(bitmap, board_origin(SCREEN_WIDTH, SCREEN_HEIGHT));
   acquire_screen();
-  if (presentation_scale == 1) {
+  if (presentation_eighths == SCALE_EIGHTHS) {
     blit(bitmap, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
   } else {
     present_enlarged(bitmap);

@@ -5,9 +5,11 @@
 // mouse commands reverse to find the cell under the pointer.
 //
 // The picture is always drawn at SCREEN_WIDTH x SCREEN_HEIGHT. On a scaled
-// desktop the window is a whole number of times larger, and each picture
-// pixel is presented as a block of that many screen pixels a side; there,
-// what did not change since the last picture is not presented again.
+// desktop the window is F times larger, F a whole number of eighths, and
+// screen pixel (X, Y) shows picture pixel (floor(X / F), floor(Y / F)): each
+// picture pixel a block of whole screen pixels, all of its colour (at 5/4,
+// blocks of 1 and 2 pixels a side); there, what did not change since the
+// last picture is not presented again.
 //
 // Colours are palette indices: 0 is black (background, dead cells, readout
 // background), 150 is live cells and the readout text, 255 the grid lines.
@@ -26,6 +28,11 @@ constexpr int COLOUR_BACKGROUND = 0;
 constexpr int COLOUR_ALIVE = 150;
 constexpr int COLOUR_GRID = 255;
 constexpr int PALETTE_COMPONENT_MAX = 63;
+
+// The factor pictures are presented at is counted in eighths, so that the
+// window, and every 8 pixels of the picture, are whole numbers of screen
+// pixels: F = eighths / SCALE_EIGHTHS.
+constexpr int SCALE_EIGHTHS = 8;
 
 constexpr int READOUT_X = 10;
 constexpr int READOUT_Y = 10;
@@ -56,11 +63,15 @@ void degrade_variable(PALETTE palette);
 // `origin`.
 void draw_board(BITMAP* bitmap, Point origin);
 
-// The factor pictures are presented at (1 until set). Call once the window
-// is open at `scale` times the picture's size, before the pointer is shown:
-// the library's pointer is enlarged too, and the next picture is presented
-// whole. False when there is no memory for the presentation.
-bool set_presentation_scale(int scale);
+// The factor pictures are presented at, in eighths (SCALE_EIGHTHS, 1x,
+// until set). Call once the window is open at that factor times the
+// picture's size, before the pointer is shown: the library's pointer is
+// enlarged too, by the same rule, and the next picture is presented whole.
+// False when there is no memory for the presentation.
+bool set_presentation_scale(int eighths);
+
+// A picture's size in screen pixels at `eighths`.
+constexpr int presented_size(int pixels, int eighths) { return pixels * eighths / SCALE_EIGHTHS; }
 
 // draw_board() centred in the picture, then presents the whole 800 x 600
 // bitmap on the screen.

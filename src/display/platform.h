@@ -11,9 +11,10 @@ void set_window_identity();
 // library next flushes its connection.
 void push_to_display();
 
-// The whole number the window is enlarged by on this desktop: the largest k
-// at most the desktop's own scale (its DPI over 96) for which a window of
-// k * width by k * height pixels, its frame included, fits the desktop's
-// work area. 1 where the desktop states no scale or the window would not
-// fit. Call after allegro_init(), before set_gfx_mode().
+// The factor the window is enlarged by on this desktop, in eighths
+// (SCALE_EIGHTHS is 1x): the largest number of eighths at most the
+// desktop's own scale (its DPI over 96) for which a window of that many
+// eighths of width by height pixels, its frame included, fits the desktop's
+// work area. SCALE_EIGHTHS where the desktop states no scale or no larger
+// window would fit. Call after allegro_init(), before set_gfx_mode().
 int desktop_scale(int width, int height);

@@ -6,6 +6,7 @@
 #include <allegro.h>
 #include <winalleg.h>
 
+#include "display/display.h"
 #include "display/platform.h"
 
 namespace {
@@ -19,26 +20,28 @@ void push_to_display() {}
 
 int desktop_scale(int width, int height) {
   HDC screen_dc = GetDC(nullptr);
-  if (screen_dc == nullptr) return 1;
+  if (screen_dc == nullptr) return SCALE_EIGHTHS;
   const int dpi = GetDeviceCaps(screen_dc, LOGPIXELSY);
   ReleaseDC(nullptr, screen_dc);
-  int scale = dpi / BASE_DPI;
-  if (scale <= 1) return 1;
-  if (scale > MOST_SCALE) scale = MOST_SCALE;
+  // Rounded down to an eighth; Windows' own scales (120, 144, 168 DPI...)
+  // are all whole eighths of 96.
+  int eighths = dpi * SCALE_EIGHTHS / BASE_DPI;
+  if (eighths <= SCALE_EIGHTHS) return SCALE_EIGHTHS;
+  if (eighths > MOST_SCALE * SCALE_EIGHTHS) eighths = MOST_SCALE * SCALE_EIGHTHS;
   RECT area{};
-  if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0)) return 1;
+  if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0)) return SCALE_EIGHTHS;
   // The frame is the one the library's window gets, as it works it out when
   // the mode is set.
   const HWND window = win_get_window();
   const DWORD style = window != nullptr ? static_cast<DWORD>(GetWindowLong(window, GWL_STYLE))
                                         : WS_OVERLAPPEDWINDOW;
-  for (; scale > 1; --scale) {
-    RECT outer{0, 0, width * scale, height * scale};
+  for (; eighths > SCALE_EIGHTHS; --eighths) {
+    RECT outer{0, 0, presented_size(width, eighths), presented_size(height, eighths)};
     if (AdjustWindowRect(&outer, style, FALSE) &&
         outer.right - outer.left <= area.right - area.left &&
         outer.bottom - outer.top <= area.bottom - area.top) {
       break;
     }
   }
-  return scale;
+  return eighths;
 }

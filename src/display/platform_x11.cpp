@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "display/display.h"
 #include "display/platform.h"
 
 // Defined by the library (its default icon) and declared by none of its
@@ -172,17 +173,18 @@ std::array<long, 4> frame_extents(Display* display, Window window) {
 
 int desktop_scale(int width, int height) {
   Display* const display = _xwin.display;
-  if (display == nullptr) return 1;
+  if (display == nullptr) return SCALE_EIGHTHS;
   XLOCK();
-  // 1.5 is a scale of 1: only whole multiples of a pixel stay sharp.
-  int scale = static_cast<int>(stated_scale(display));
+  // Rounded down to an eighth: at 1.3 the window is 1.25 times larger.
+  int eighths = static_cast<int>(stated_scale(display) * SCALE_EIGHTHS);
   const XRectangle area = work_area(display);
   XUNLOCK();
-  if (scale <= 1) return 1;
+  if (eighths <= SCALE_EIGHTHS) return SCALE_EIGHTHS;
   const std::array<long, 4> frame = frame_extents(display, _xwin.wm_window);
-  while (scale > 1 && (scale * width + frame[0] + frame[1] > area.width ||
-                       scale * height + frame[2] + frame[3] > area.height)) {
-    --scale;
+  while (eighths > SCALE_EIGHTHS &&
+         (presented_size(width, eighths) + frame[0] + frame[1] > area.width ||
+          presented_size(height, eighths) + frame[2] + frame[3] > area.height)) {
+    --eighths;
   }
-  return scale;
+  return eighths;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "display/display.h"
 #include "input/platform.h"
 
 namespace {
@@ -13,7 +14,7 @@ std::atomic<int> latched_buttons{0};
 std::atomic<bool> latched_escape{false};
 std::atomic<bool> latched_enter{false};
 
-int pointer_scale = 1;
+int pointer_eighths = SCALE_EIGHTHS;
 
 constexpr int KEY_RELEASED_BIT = 0x80;  // set in the scancode of a key release
 
@@ -48,9 +49,13 @@ void install_input_latches() {
   keyboard_lowlevel_callback = latch_key_event;
 }
 
-void set_pointer_scale(int scale) { pointer_scale = scale; }
+void set_pointer_scale(int eighths) { pointer_eighths = eighths; }
 
-PicturePosition pointer_position() { return {mouse_x / pointer_scale, mouse_y / pointer_scale}; }
+PicturePosition pointer_position() {
+  // The position is never negative in the window, so the division rounds
+  // down, as the presentation does.
+  return {mouse_x * SCALE_EIGHTHS / pointer_eighths, mouse_y * SCALE_EIGHTHS / pointer_eighths};
+}
 
 int take_buttons() { return mouse_b | latched_buttons.exchange(0); }
 

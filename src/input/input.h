@@ -11,16 +11,18 @@ constexpr int BUTTON_LEFT = 1;
 constexpr int BUTTON_RIGHT = 2;
 constexpr int BUTTON_MIDDLE = 4;
 
-// Where the pointer is, in pixels of the picture: the library's position in
-// the window divided by the factor the picture is presented at.
+// Where the pointer is, in pixels of the picture: the one shown at the
+// library's position in the window, which is that position divided by the
+// factor the picture is presented at, rounded down.
 struct PicturePosition {
   int x;
   int y;
 };
 PicturePosition pointer_position();
 
-// The factor pictures are presented at (1 until set).
-void set_pointer_scale(int scale);
+// The factor pictures are presented at, in eighths (SCALE_EIGHTHS, 1x,
+// until set).
+void set_pointer_scale(int eighths);
 
 // Hooks the latches into the library. Call after install_keyboard() and
 // install_mouse().

@@ -71,7 +71,7 @@ std::string setting(const std::string& name, const char* fallback) {
                            "LIFETOY_SUITE's settings: it names what the tests run on");
 }
 
-int program_scale() { return std::stoi(setting("LIFETOY_PROGRAM_SCALE", "1")); }
+double program_scale() { return std::stod(setting("LIFETOY_PROGRAM_SCALE", "1")); }
 
 std::string stated_dpi() { return setting("LIFETOY_XFT_DPI", ""); }
 

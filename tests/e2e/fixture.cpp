@@ -42,8 +42,10 @@ bool find_program_window(XClient& x, std::chrono::milliseconds timeout) {
   if (platform().framed()) {
     return x.find_area(server().width(), server().height(), timeout, locate_board);
   }
-  const int k = program_scale();
-  if (!x.find_window(kWidth * k, kHeight * k, timeout)) return false;
+  const double k = program_scale();
+  if (!x.find_window(static_cast<int>(kWidth * k), static_cast<int>(kHeight * k), timeout)) {
+    return false;
+  }
   x.enlarged_by(k);
   return true;
 }
@@ -111,7 +113,7 @@ void Run::start(bool park_first) {
   }
   // A program that enlarges its window shows each pixel as a block of one
   // colour: from now on every picture read must be made of such blocks.
-  const int k = program_scale();
+  const double k = program_scale();
   if (k > 1) {
     if (x_->area().scale != k) {
       throw std::runtime_error("the window shows its picture at scale " +
@@ -132,7 +134,8 @@ void Run::start(bool park_first) {
   // Keys reach the window once the desktop has given it the keyboard.
   // mutter 48 at times gives a window it opens none (2 starts of 13 in one
   // run); a user then clicks its title bar, and so do the tests.
-  const int window_width = kWidth * k, window_height = kHeight * k;
+  const int window_width = static_cast<int>(kWidth * k);
+  const int window_height = static_cast<int>(kHeight * k);
   if (p.title_bar() && !p.await_keyboard(window_width, window_height, kKeyboardLook)) {
     x_->move(kWidth / 2, -kTitleBar);
     x_->click(kLeft);

@@ -217,14 +217,22 @@ std::optional<Area> locate_board(const Frame& outer) {
       if (c == 0 || outer.at(x - 1, y) == c || outer.at(x, y - 1) == c) continue;
       const int across = run_length(outer, x, y, 1, 0);
       if (across < kBoardSide || std::abs(run_length(outer, x, y, 0, 1) - across) > 2) continue;
-      // Screens scale by quarters (125 %, 150 %, 200 %).
-      const double scale = std::round(4.0 * across / kBoardSide) / 4;
-      const Area window{x - static_cast<int>(std::lround(kOriginX * scale)),
-                        y - static_cast<int>(std::lround(kOriginY * scale)), kWidth, kHeight,
-                        scale};
-      if (window.inside(outer) &&
-          shows_whole_board([&](int px, int py) { return window.at(outer, px, py); })) {
-        return window;
+      // Screens scale by quarters (125 %, 150 %, 200 %), and the program by
+      // eighths.
+      const double scale = std::round(8.0 * across / kBoardSide) / 8;
+      // Shown by the program itself, each window pixel a block of whole
+      // screen pixels; or by a compositor, which may blend them.
+      for (const bool blocks : {true, false}) {
+        const Area window{x - static_cast<int>(std::lround(kOriginX * scale)),
+                          y - static_cast<int>(std::lround(kOriginY * scale)),
+                          kWidth,
+                          kHeight,
+                          scale,
+                          blocks};
+        if (window.inside(outer) &&
+            shows_whole_board([&](int px, int py) { return window.at(outer, px, py); })) {
+          return window;
+        }
       }
     }
   }

@@ -93,11 +93,12 @@ std::string setting(const std::string& name, const char* fallback = nullptr);
 // by that much, so that the desktop keeps the same room in points.
 double screen_scale();
 
-// The whole number the program is to enlarge its window by on this desktop
-// (LIFETOY_PROGRAM_SCALE; by default 1): where it is more than 1, the window
-// is that many times 800 x 600, each pixel of the picture a block of that
-// many screen pixels a side, all of one colour.
-int program_scale();
+// The factor the program is to enlarge its window by on this desktop, a
+// whole number of eighths (LIFETOY_PROGRAM_SCALE, such as 1.25; by default
+// 1): where it is more than 1, the window is that many times 800 x 600, and
+// each pixel of the picture a block of whole screen pixels, all of one
+// colour: screen pixel X shows picture pixel floor(X / factor).
+double program_scale();
 
 // The DPI the desktop states to X programs that scale themselves, as
 // GNOME's and KDE's settings daemons do (Xft.dpi in the resource database

@@ -1,13 +1,15 @@
 // The web build: its page (LIFETOY_PROGRAM, the one file that
 // scripts/package-web.sh writes), opened from disk in Debian's Chromium on
-// the tests' X server, in a kiosk window the size of the screen, at one
-// screen pixel per picture pixel. The browser takes the tests' input from
-// the X server as it takes a user's, and the picture read is the one it
-// shows. A node script (web/driver.js, with playwright-core from
-// web/package-lock.json, which the build installs) starts the browser,
-// waits for the page to say the program has ended, prints the page's
-// message, closes the browser and ends with the program's exit status:
-// the process the tests wait on is that script's.
+// the tests' X server, in a kiosk window the size of the screen, at the
+// suite's device pixel ratio (LIFETOY_SCREEN_SCALE, 1 by default: the
+// screen is that many times the suite's size in CSS pixels), where the page
+// shows its picture at the factor it picks for its room. The browser takes
+// the tests' input from the X server as it takes a user's, and the picture
+// read is the one it shows. A node script (web/driver.js, with
+// playwright-core from web/package-lock.json, which the build installs)
+// starts the browser, waits for the page to say the program has ended,
+// prints the page's message, closes the browser and ends with the
+// program's exit status: the process the tests wait on is that script's.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -109,7 +111,7 @@ class Web : public Platform {
     for (const auto& [k, v] : env) all[k] = v;
     auto driver = std::make_unique<Process>(
         std::vector<std::string>{LIFETOY_NODE, LIFETOY_WEB_DRIVER, page_, profile.string(),
-                                 std::to_string(width_), std::to_string(height_)},
+                                 std::to_string(width_), std::to_string(height_), ratio_},
         all, stdout_path);
     // The browser's window opens at a size of its own. Should it never
     // open, the tests find no board and say so.
@@ -132,6 +134,7 @@ class Web : public Platform {
   std::string display_;
   int width_, height_;
   std::string page_ = setting("LIFETOY_PROGRAM");
+  std::string ratio_ = setting("LIFETOY_SCREEN_SCALE", "1");
   mutable std::unique_ptr<TempDir> scratch_;
   mutable int starts_ = 0;
 };
@@ -155,7 +158,7 @@ void check_installed() {
 
 }  // namespace
 
-double screen_scale() { return 1; }
+double screen_scale() { return std::stod(setting("LIFETOY_SCREEN_SCALE", "1")); }
 
 std::unique_ptr<Platform> make_platform(const XServer& server) {
   check_installed();

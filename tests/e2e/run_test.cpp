@@ -99,6 +99,36 @@ TEST_F(Clicks, LeftClickAppliesTheRuleAroundThePointer) {
   }
 }
 
+// Every screen pixel that shows a cell acts on that cell: the first one
+// that shows its top-left picture pixel, and the last one that shows its
+// bottom-right one (on an enlarged window, blocks of one or more screen
+// pixels). Middle clicks, from cell to cell, each with a new readout.
+TEST_F(Clicks, ClicksAtACellsEdgesActOnThatCell) {
+  start();
+  struct Edge {
+    int column, row;
+    bool last;
+  } edges[] = {{0, 0, false}, {4, 5, false}, {9, 9, true},   {4, 5, true},
+               {0, 9, true},  {9, 0, false}, {-1, 3, false}, {10, 2, false}};
+  for (const Edge& e : edges) {
+    const int px = kOriginX + e.column * kPitch + (e.last ? kPitch - 1 : 0);
+    const int py = kOriginY + e.row * kPitch + (e.last ? kPitch - 1 : 0);
+    SCOPED_TRACE(testing::Message() << "a middle click at the " << (e.last ? "last" : "first")
+                                    << " screen pixel of cell " << e.column << ", " << e.row);
+    const std::vector<Picture> expected = after_press(now_, px, py, kMiddle);
+    ASSERT_EQ(expected.front().readout, (Readout{true, e.column, e.row}));
+    if (e.last) {
+      x_->move_last(px, py);
+    } else {
+      x_->move(px, py);
+    }
+    x_->click(kMiddle);
+    ASSERT_GE(await(expected, {px, py}), 0);
+  }
+  park();
+  EXPECT_GE(await({now_}), 0);
+}
+
 // ------------------------------------------------------------ middle button and readout
 
 // As a user does: the program starts with the pointer outside its window,

@@ -7,8 +7,9 @@
 // taken; by default it rests in the bottom-right corner.
 // --screen: the server's size (by default 1024x768). --dpi: the server
 // states Xft.dpi DPI, as a desktop's settings daemon does. --scale: the
-// window is K times 800 x 600, each picture pixel a block of K x K, and the
-// picture written is the window as shown. --in-desktop: the window lies
+// window is K times 800 x 600 (K a whole number of eighths, such as 1.5),
+// each picture pixel a block of whole screen pixels, and the picture
+// written is the window as shown. --in-desktop: the window lies
 // inside one of the screen's size (Wine's desktop), where it is found by its
 // board, and the picture written is the whole screen.
 // --web: PROGRAM is the web build's page, shown as the web tests show it
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
       "usage: %s [--screen WxH] [--dpi DPI] [--scale K | --in-desktop | --web] PROGRAM OUTPUT.png "
       "[X Y]\n";
   const char* const self = argv[0];
-  int width = 1024, height = 768, scale = 1;
+  int width = 1024, height = 768;
+  double scale = 1;
   std::string dpi;
   bool in_desktop = false, web = false;
   int a = 1;
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
       dpi = value;
       continue;
     }
-    if (option == "--scale" && (scale = std::atoi(value.c_str())) >= 1) continue;
+    if (option == "--scale" && (scale = std::atof(value.c_str())) >= 1) continue;
     if (option == "--in-desktop" || option == "--web") {
       (option == "--web" ? web : in_desktop) = true;
       --a;  // it takes no value
@@ -114,12 +116,17 @@ int main(int argc, char** argv) {
     const bool framed = in_desktop || web;
     const bool found =
         framed ? x.find_area(server.width(), server.height(), start_deadline, e2e::locate_board)
-               : x.find_window(800 * scale, 600 * scale, start_deadline);
+               : x.find_window(static_cast<int>(800 * scale), static_cast<int>(600 * scale),
+                               start_deadline);
     if (!found) {
       std::fprintf(stderr, "no window appeared\n");
       return 1;
     }
-    if (!framed) x.enlarged_by(scale);
+    if (!framed) {
+      x.enlarged_by(scale);
+      // Every picture pixel must be a block of one colour.
+      if (scale > 1) x.require_whole_blocks();
+    }
     const int px = argc == 5 ? std::atoi(argv[3]) : e2e::kParkX;
     const int py = argc == 5 ? std::atoi(argv[4]) : e2e::kParkY;
     e2e::Generations generations;

@@ -127,6 +127,12 @@ void XClient::move(int x, int y) {
   XSync(dpy_, False);
 }
 
+void XClient::move_last(int x, int y) {
+  XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), area_.x + pointer_offset(x + 1) - 1,
+                       area_.y + pointer_offset(y + 1) - 1, CurrentTime);
+  XSync(dpy_, False);
+}
+
 void XClient::button(int number, bool down) {
   XTestFakeButtonEvent(dpy_, static_cast<unsigned>(number), down ? True : False, CurrentTime);
   XSync(dpy_, False);
@@ -301,21 +307,24 @@ int XClient::pointer_offset(int pixel) const {
 Frame XClient::grab() {
   const int w = area_.width, h = area_.height;
   if (area_.scale == 1) return grab_area(dpy_, area_.x, area_.y, w, h);
-  // Each window pixel as the screen pixel at its middle shows it.
+  // Each window pixel as the screen pixel at its middle, or the first of its
+  // block, shows it.
   const Frame shown = grab_area(dpy_, area_.x, area_.y, area_.span(w), area_.span(h));
-  const Area in_shown{0, 0, w, h, area_.scale};
+  Area in_shown = area_;
+  in_shown.x = in_shown.y = 0;
   Frame f{w, h, std::vector<std::uint32_t>(static_cast<size_t>(w * h))};
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) f.pixels[static_cast<size_t>(y * w + x)] = in_shown.at(shown, x, y);
   }
-  const int k = static_cast<int>(area_.scale);
-  if (!whole_blocks_ || k != area_.scale) return f;
+  if (!whole_blocks_) return f;
   for (int y = 0; y < h; ++y) {
+    const int top = area_.first(y), bottom = area_.first(y + 1);
     for (int x = 0; x < w; ++x) {
+      const int left = area_.first(x), right = area_.first(x + 1);
       std::uint32_t& pixel = f.pixels[static_cast<size_t>(y * w + x)];
-      for (int by = 0; by < k; ++by) {
-        for (int bx = 0; bx < k; ++bx) {
-          if (shown.at(x * k + bx, y * k + by) != pixel) pixel = kMixedBlock;
+      for (int by = top; by < bottom; ++by) {
+        for (int bx = left; bx < right; ++bx) {
+          if (shown.at(bx, by) != pixel) pixel = kMixedBlock;
         }
       }
     }

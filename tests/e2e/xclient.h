@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -46,8 +47,9 @@ class XClient {
 
   // Pointer coordinates are relative to the program's window; on a scaled
   // area, the pointer goes to the first of the screen pixels that show the
-  // window's pixel.
+  // window's pixel, or with move_last() to the last of them.
   void move(int x, int y);
+  void move_last(int x, int y);
   void button(int number, bool down);
   void click(int number);  // press and release back to back
   void key(unsigned long keysym, bool down);
@@ -82,19 +84,23 @@ class XClient {
   void request_close();
 
   Frame grab();
-  // Takes the window found as showing a picture of a k-th of its size, each
-  // pixel enlarged to a block of k x k.
-  void enlarged_by(int k) {
-    area_.width /= k;
-    area_.height /= k;
-    area_.scale = k;
+  // Takes the window found as showing a picture of its size divided by
+  // `factor` (a whole number of eighths), each pixel enlarged to a block.
+  void enlarged_by(double factor) {
+    area_.width = static_cast<int>(std::lround(area_.width / factor));
+    area_.height = static_cast<int>(std::lround(area_.height / factor));
+    area_.scale = factor;
   }
   // Where the window lies on the screen, and at what scale.
   const Area& area() const { return area_; }
-  // From now on, at a whole-number scale, a window pixel whose block of
-  // screen pixels is not all of one colour reads as kMixedBlock, which no
-  // picture holds.
-  void require_whole_blocks() { whole_blocks_ = true; }
+  // From now on the window's picture is read as the program enlarges it:
+  // each window pixel is the block of screen pixels whose position over
+  // the scale rounds down to it, and a block not all of one colour reads as
+  // kMixedBlock, which no picture holds.
+  void require_whole_blocks() {
+    area_.blocks = true;
+    whole_blocks_ = true;
+  }
   static constexpr std::uint32_t kMixedBlock = 0xff000000;
   Frame grab_screen();
   Frame grab_shown();  // the screen's pixels that show the window  // the whole screen, for a look

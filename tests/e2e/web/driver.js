@@ -1,15 +1,17 @@
 // Runs the web build as a visitor does, for the end-to-end tests
 // (platform_web.cpp): shows the page, from disk, in Debian's Chromium on
 // the X server that DISPLAY names, in a kiosk window (full screen: where no
-// window manager runs, the caller gives it the whole screen), at one device
-// pixel per CSS pixel; waits until the page says the program has ended;
+// window manager runs, the caller gives it the whole screen), at RATIO
+// device pixels per CSS pixel (1 unless given), as a scaled laptop's screen
+// or a phone's shows a page; waits until the page says the program has ended;
 // prints the page's message, if it shows one, on the standard output;
 // closes the browser; and ends with the program's exit status.
 // Input comes from the X server, as a user's does: this script sends none.
 //
-// Usage: node driver.js PAGE PROFILE WIDTH HEIGHT
+// Usage: node driver.js PAGE PROFILE WIDTH HEIGHT [RATIO]
 //   PAGE: the page's file; PROFILE: an empty folder for the browser's
-//   profile, which the caller removes; WIDTH x HEIGHT: the screen's size.
+//   profile, which the caller removes; WIDTH x HEIGHT: the screen's size,
+//   in its pixels; RATIO: the device pixel ratio.
 // LIFETOY_WEB_FAULT=no-canvas-context makes the page's canvas give no
 // drawing context, as a browser that cannot draw on it does.
 // Exit status: the program's; 125 (with a word on the standard error) when
@@ -24,8 +26,9 @@ const { chromium } = require('playwright-core');
 const NO_STATUS = 125;
 
 async function main() {
-  const [page, profile, width, height] = process.argv.slice(2);
-  if (!height) throw new Error('usage: node driver.js PAGE PROFILE WIDTH HEIGHT');
+  const [page, profile, width, height, ratio = '1'] = process.argv.slice(2);
+  if (!height) throw new Error('usage: node driver.js PAGE PROFILE WIDTH HEIGHT [RATIO]');
+  if (!(Number(ratio) > 0)) throw new Error(`the ratio ${ratio} is no number above 0`);
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: false,
@@ -39,8 +42,9 @@ async function main() {
       '--ozone-platform=x11',
       '--kiosk',
       '--window-position=0,0',
-      `--window-size=${width},${height}`,
-      '--force-device-scale-factor=1',
+      // In CSS pixels.
+      `--window-size=${Math.round(width / ratio)},${Math.round(height / ratio)}`,
+      `--force-device-scale-factor=${ratio}`,
       // Nothing but the page: no first-run, extension, default-browser or
       // crash-restore prompt, and nothing fetched from the network.
       '--no-first-run',
