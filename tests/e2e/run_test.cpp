@@ -1,5 +1,7 @@
 // The program, driven by XTest input and checked on the pixels that reach its
 // window: what it does on every platform it is built for.
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -127,6 +129,40 @@ TEST_F(Clicks, ClicksAtACellsEdgesActOnThatCell) {
   }
   park();
   EXPECT_GE(await({now_}), 0);
+}
+
+// The pointer comes to the press straight from another cell, where the
+// program last saw it (a middle click, which changes only the readout): the
+// press acts around the cell it is made over, on its first pass too, never
+// around the cell the pointer came from. That cell is one whose rule would
+// leave a mark the rule around the new one can neither make nor undo: its
+// block clear of the new one's, and no number of passes there giving the
+// board back.
+TEST_F(Clicks, PressActsWhereItIsMadeNotWhereThePointerCameFrom) {
+  start();
+  struct Case {
+    int column, row;
+    std::chrono::milliseconds hold;
+  } cases[] = {{4, 4, 0ms}, {5, 6, 30ms}, {2, 7, 30ms}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "a left click over cell " << c.column << ", " << c.row
+                                    << " held " << c.hold.count() << " ms");
+    int from_column = -1, from_row = -1;
+    for (int r = 1; r <= 8 && from_column < 0; ++r) {
+      for (int col = 1; col <= 8 && from_column < 0; ++col) {
+        if (std::abs(col - c.column) < 3 && std::abs(r - c.row) < 3) continue;
+        const std::vector<Board> orbit = rule_orbit(shown(), col, r);
+        if (std::find(orbit.begin(), orbit.end(), shown()) == orbit.end()) {
+          from_column = col;
+          from_row = r;
+        }
+      }
+    }
+    ASSERT_GE(from_column, 0) << "no cell of this board shows where a press acted";
+    SCOPED_TRACE(testing::Message() << "coming from cell " << from_column << ", " << from_row);
+    ASSERT_TRUE(click(cx(from_column), cy(from_row), kMiddle, 0ms, Then::stay));
+    ASSERT_TRUE(click(cx(c.column), cy(c.row), kLeft, c.hold));
+  }
 }
 
 // ------------------------------------------------------------ middle button and readout
