@@ -61,23 +61,22 @@ void regenerate(PALETTE palette) {
 // One pass's mouse handling: nothing unless a button is down. Returns
 // whether one was.
 bool run_mouse_commands(BITMAP* buffer, MouseCommands& state) {
-  const int buttons = take_buttons();
-  if (buttons == 0) return false;
+  const MouseInput mouse = take_mouse();
+  if (mouse.buttons == 0) return false;
 
   print_readout(buffer, state.column, state.row, COLOUR_BACKGROUND);
-  const PicturePosition pointer = pointer_position();
-  const Point cell = cell_at(pointer.x, pointer.y, SCREEN_WIDTH, SCREEN_HEIGHT);
+  const Point cell = cell_at(mouse.pointer.x, mouse.pointer.y, SCREEN_WIDTH, SCREEN_HEIGHT);
   state.column = cell.x;
   state.row = cell.y;
   print_readout(buffer, state.column, state.row, COLOUR_ALIVE);
 
   // The rule runs before the placement, so left and right together leave the
   // pointed cell alive.
-  if (buttons & BUTTON_LEFT) {
+  if (mouse.buttons & BUTTON_LEFT) {
     calcul(state.column, state.row);
     copie();
   }
-  if (buttons & BUTTON_RIGHT) place(state.column, state.row);
+  if (mouse.buttons & BUTTON_RIGHT) place(state.column, state.row);
   redraw(buffer);
   return true;
 }

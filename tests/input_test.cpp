@@ -16,23 +16,78 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(Latch, ButtonPressedAndReleasedBetweenPassesActsOnce) {
+// What the library does on each change of the mouse: it publishes the new
+// state, then calls the callback.
+void publish(int buttons, int x, int y, int flags) {
+  mouse_b = buttons;
+  mouse_x = x;
+  mouse_y = y;
+  latch_mouse_event(flags);
+}
+
+// A press and its release, both before the loop's next pass.
+void click(int button, int down, int up) {
+  publish(button, 1, 1, down | MOUSE_FLAG_MOVE);
+  publish(0, 1, 1, up);
+}
+
+TEST(Latch, ButtonPressedAndReleasedBetweenPassesActsOnceWhereItWasPressed) {
   struct Case {
     int down, up, bit;
   } cases[] = {{MOUSE_FLAG_LEFT_DOWN, MOUSE_FLAG_LEFT_UP, BUTTON_LEFT},
                {MOUSE_FLAG_RIGHT_DOWN, MOUSE_FLAG_RIGHT_UP, BUTTON_RIGHT},
                {MOUSE_FLAG_MIDDLE_DOWN, MOUSE_FLAG_MIDDLE_UP, BUTTON_MIDDLE}};
   for (const Case& c : cases) {
-    latch_mouse_event(c.down | MOUSE_FLAG_MOVE);
-    latch_mouse_event(c.up);
-    EXPECT_EQ(take_buttons(), c.bit);
-    EXPECT_EQ(take_buttons(), 0);
+    publish(c.bit, 30, 40, c.down | MOUSE_FLAG_MOVE);
+    publish(0, 30, 40, c.up);
+    publish(0, 70, 80, MOUSE_FLAG_MOVE);  // gone before the loop's pass
+    const MouseInput press = take_mouse();
+    EXPECT_EQ(press.buttons, c.bit);
+    EXPECT_EQ(press.pointer.x, 30);
+    EXPECT_EQ(press.pointer.y, 40);
+    const MouseInput after = take_mouse();
+    EXPECT_EQ(after.buttons, 0);
+    EXPECT_EQ(after.pointer.x, 70);
   }
-  latch_mouse_event(MOUSE_FLAG_LEFT_DOWN);
-  latch_mouse_event(MOUSE_FLAG_RIGHT_DOWN);
-  EXPECT_EQ(take_buttons(), BUTTON_LEFT | BUTTON_RIGHT);
-  latch_mouse_event(MOUSE_FLAG_MOVE | MOUSE_FLAG_LEFT_UP | MOUSE_FLAG_MOVE_Z);
-  EXPECT_EQ(take_buttons(), 0);
+  publish(BUTTON_LEFT, 1, 1, MOUSE_FLAG_LEFT_DOWN);
+  publish(0, 1, 1, MOUSE_FLAG_LEFT_UP);
+  publish(BUTTON_RIGHT, 2, 2, MOUSE_FLAG_RIGHT_DOWN);
+  publish(0, 2, 2, MOUSE_FLAG_RIGHT_UP);
+  EXPECT_EQ(take_mouse().buttons, BUTTON_LEFT | BUTTON_RIGHT);
+  publish(BUTTON_LEFT, 3, 3, MOUSE_FLAG_MOVE | MOUSE_FLAG_LEFT_UP | MOUSE_FLAG_MOVE_Z);
+  publish(0, 3, 3, MOUSE_FLAG_MOVE | MOUSE_FLAG_LEFT_UP | MOUSE_FLAG_MOVE_Z);
+  EXPECT_EQ(take_mouse().buttons, 0);
+}
+
+// The loop may read while the library is half-way through publishing a
+// change, its buttons stored and not its position, or the reverse: the
+// buttons come with the position of their own update, never of another.
+TEST(Latch, ButtonsComeWithThePositionOfTheirOwnUpdate) {
+  struct Step {
+    const char* what;
+    int b, x, y, flags;  // what the library has stored; flags once it calls back
+    bool called_back;
+    int buttons, px, py;  // what the loop must read
+  } steps[] = {
+      {"resting", 0, 10, 20, MOUSE_FLAG_MOVE, true, 0, 10, 20},
+      {"a press elsewhere, its buttons stored first", BUTTON_LEFT, 10, 20, 0, false, 0, 10, 20},
+      {"that press published", BUTTON_LEFT, 30, 40, MOUSE_FLAG_MOVE | MOUSE_FLAG_LEFT_DOWN, true,
+       BUTTON_LEFT, 30, 40},
+      {"the release after a move, its position stored first", BUTTON_LEFT, 50, 60, 0, false,
+       BUTTON_LEFT, 30, 40},
+      {"that release published", 0, 50, 60, MOUSE_FLAG_MOVE | MOUSE_FLAG_LEFT_UP, true, 0, 50, 60},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    mouse_b = s.b;
+    mouse_x = s.x;
+    mouse_y = s.y;
+    if (s.called_back) latch_mouse_event(s.flags);
+    const MouseInput m = take_mouse();
+    EXPECT_EQ(m.buttons, s.buttons);
+    EXPECT_EQ(m.pointer.x, s.px);
+    EXPECT_EQ(m.pointer.y, s.py);
+  }
 }
 
 TEST(Latch, EscapeAndMainEnterPressedBetweenPassesActOnce) {
@@ -65,10 +120,11 @@ TEST(Latch, HeldKeysAndButtonsStillReadAsDown) {
   EXPECT_TRUE(take_escape());
   key[KEY_ENTER] = 0;
   key[KEY_ESC] = 0;
-  mouse_b = BUTTON_RIGHT;
-  EXPECT_EQ(take_buttons(), BUTTON_RIGHT);
-  EXPECT_EQ(take_buttons(), BUTTON_RIGHT);
-  mouse_b = 0;
+  publish(BUTTON_RIGHT, 5, 5, MOUSE_FLAG_RIGHT_DOWN);
+  EXPECT_EQ(take_mouse().buttons, BUTTON_RIGHT);
+  EXPECT_EQ(take_mouse().buttons, BUTTON_RIGHT);
+  publish(0, 5, 5, MOUSE_FLAG_RIGHT_UP);
+  EXPECT_EQ(take_mouse().buttons, 0);
 }
 
 // The library calls the latches on its own input thread, at any time
@@ -80,12 +136,12 @@ TEST(Wait, EveryLatchedPressEndsTheWait) {
     std::function<void()> press;
     std::function<bool()> found;
   } cases[] = {
-      {"left button", [] { latch_mouse_event(MOUSE_FLAG_LEFT_DOWN); },
-       [] { return take_buttons() == BUTTON_LEFT; }},
-      {"right button", [] { latch_mouse_event(MOUSE_FLAG_RIGHT_DOWN | MOUSE_FLAG_MOVE); },
-       [] { return take_buttons() == BUTTON_RIGHT; }},
-      {"middle button", [] { latch_mouse_event(MOUSE_FLAG_MIDDLE_DOWN); },
-       [] { return take_buttons() == BUTTON_MIDDLE; }},
+      {"left button", [] { click(BUTTON_LEFT, MOUSE_FLAG_LEFT_DOWN, MOUSE_FLAG_LEFT_UP); },
+       [] { return take_mouse().buttons == BUTTON_LEFT; }},
+      {"right button", [] { click(BUTTON_RIGHT, MOUSE_FLAG_RIGHT_DOWN, MOUSE_FLAG_RIGHT_UP); },
+       [] { return take_mouse().buttons == BUTTON_RIGHT; }},
+      {"middle button", [] { click(BUTTON_MIDDLE, MOUSE_FLAG_MIDDLE_DOWN, MOUSE_FLAG_MIDDLE_UP); },
+       [] { return take_mouse().buttons == BUTTON_MIDDLE; }},
       {"Escape", [] { latch_key_event(KEY_ESC); }, [] { return take_escape(); }},
       {"Enter", [] { latch_key_event(KEY_ENTER); }, [] { return take_enter(); }},
   };
@@ -130,15 +186,13 @@ TEST(Pointer, PositionIsTheFloorOfThePositionOverTheFactor) {
                {9, 225, 113, 200, 100},    {9, 224, 112, 199, 99},   {8, 799, 599, 799, 599}};
   for (const Case& c : cases) {
     set_pointer_scale(c.eighths);
-    mouse_x = c.x;
-    mouse_y = c.y;
-    const PicturePosition p = pointer_position();
+    publish(0, c.x, c.y, MOUSE_FLAG_MOVE);
+    const PicturePosition p = take_mouse().pointer;
     EXPECT_EQ(p.x, c.picture_x) << c.eighths << " eighths, x " << c.x;
     EXPECT_EQ(p.y, c.picture_y) << c.eighths << " eighths, y " << c.y;
   }
   set_pointer_scale(8);
-  mouse_x = 0;
-  mouse_y = 0;
+  publish(0, 0, 0, MOUSE_FLAG_MOVE);
 }
 
 }  // namespace
