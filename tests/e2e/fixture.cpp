@@ -322,6 +322,13 @@ bool Run::enter() {
       [&](const Readout& readout, Pointer at) { return await_later_generation(readout, at); });
 }
 
+void Run::expect_quick_escape_ends(const char* lost) {
+  x_->tap(XK_Escape);
+  const ExitResult e = program_->wait(kExitTimeout);
+  ASSERT_TRUE(e.exited) << lost;
+  EXPECT_EQ(e.status, 0);
+}
+
 bool Run::enter_alone() {
   x_->tap(XK_Return);
   if (!await_later_generation(now_.readout)) return false;

@@ -109,6 +109,10 @@ class Run : public OnDesktop {
   // that the key alone must have brought it.
   bool enter_alone();
 
+  // A quick Escape, which must end the program with status 0; `lost` says
+  // what failed when it does not.
+  void expect_quick_escape_ends(const char* lost);
+
   // The board now shown.
   const Board& shown() const { return now_.board; }
   const Readout& readout() const { return now_.readout; }

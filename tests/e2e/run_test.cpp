@@ -233,10 +233,7 @@ TEST_F(Run, QuickKeyPressesAreNotLost) {
     ASSERT_TRUE(enter()) << "quick Enter " << i
                          << " was lost";  // pressed and released back to back
   }
-  x_->tap(XK_Escape);
-  const ExitResult e = program_->wait(kExitTimeout);
-  ASSERT_TRUE(e.exited) << "a quick Escape was lost";
-  EXPECT_EQ(e.status, 0);
+  expect_quick_escape_ends("a quick Escape was lost");
 }
 
 // ------------------------------------------------------------ waiting, holding
@@ -261,10 +258,7 @@ TEST_F(Run, PressesAfterAPauseAreShown) {
   SCOPED_TRACE("a quick Enter after a pause");
   ASSERT_TRUE(enter_alone());
   pause();
-  x_->tap(XK_Escape);
-  const ExitResult e = program_->wait(kExitTimeout);
-  ASSERT_TRUE(e.exited) << "a quick Escape after a pause was lost";
-  EXPECT_EQ(e.status, 0);
+  expect_quick_escape_ends("a quick Escape after a pause was lost");
 }
 
 // A held left button applies the rule on pass after pass: around a cell
