@@ -235,9 +235,21 @@ mergeInto(LibraryManager.library, {
         'blur': function() { AllegroWeb.input(function() { _allegro_web_on_keyboard_blur(); }); },
       };
       AllegroWeb.listen(canvas, AllegroWeb.keyListeners, true);
+      // For the page's own buttons: the key with that KeyboardEvent.code,
+      // typing `unicode`, pressed and released in the same turn of the
+      // browser, so that the program takes it as one quick press. Returns
+      // whether the library has the key.
+      Module['allegroTapKey'] = function(code, unicode) {
+        var scancode = AllegroWeb.keyCodes[code] || 0;
+        if (!scancode || !AllegroWeb.keyListeners) return false;
+        AllegroWeb.input(function() { _allegro_web_on_key(scancode, unicode || 0, 1, 0); });
+        AllegroWeb.input(function() { _allegro_web_on_key(scancode, 0, 0, 0); });
+        return true;
+      };
     } else {
       AllegroWeb.listen(canvas, AllegroWeb.keyListeners, false);
       AllegroWeb.keyListeners = null;
+      delete Module['allegroTapKey'];
     }
   },
 
@@ -251,29 +263,60 @@ mergeInto(LibraryManager.library, {
       // device pixel's edge as a fraction that may fall a hair short of it
       // (449.99998 for 450 at a ratio of 2.625): a thousandth of a pixel is
       // given back before rounding down.
-      var send = function(e, over) {
+      var send = function(e, over, buttons) {
         var box = canvas.getBoundingClientRect();
         var across = Math.floor((e.clientX - box.left) * canvas.width / box.width + 1e-3);
         var down = Math.floor((e.clientY - box.top) * canvas.height / box.height + 1e-3);
         var x = Math.floor(across * 8 / AllegroWeb.eighths);
         var y = Math.floor(down * 8 / AllegroWeb.eighths);
         var inside = over && x >= 0 && y >= 0 && x < AllegroWeb.width && y < AllegroWeb.height;
-        var buttons = e.buttons & 7;
         AllegroWeb.input(function() { _allegro_web_on_mouse(x, y, buttons, inside ? 1 : 0); });
+      };
+      // A finger (or a pen) is the mouse while it touches the canvas, with
+      // the button the page chooses as it lands (Module.allegroFingerButtons,
+      // else the left one), held until it lifts; once it lifts, the pointer
+      // leaves the canvas with it. While it is down, other fingers are
+      // ignored. A mouse keeps its own buttons.
+      var finger = null;  // {id, buttons}: the finger that is the mouse now
+      var touching = function(e) { return e.pointerType == 'touch' || e.pointerType == 'pen'; };
+      var fingerButtons = function() {
+        var choose = Module['allegroFingerButtons'];
+        return (choose ? choose() : 1) & 7;
+      };
+      var mine = function(e) { return finger && e.pointerId == finger.id; };
+      var lift = function(e, over) {
+        finger = null;
+        if (over) send(e, true, 0);
+        send(e, false, 0);
       };
       AllegroWeb.mouseListeners = {
         'pointerdown': function(e) {
+          e.preventDefault();
+          if (touching(e)) {
+            if (finger) return;
+            finger = {id: e.pointerId, buttons: fingerButtons()};
+          }
           // The canvas keeps the pointer while a button is held, as a window
           // does, and takes the keyboard.
           canvas.setPointerCapture(e.pointerId);
           canvas.focus();
-          e.preventDefault();
-          send(e, true);
+          send(e, true, touching(e) ? finger.buttons : e.buttons & 7);
         },
-        'pointermove': function(e) { send(e, true); },
-        'pointerup': function(e) { send(e, true); },
-        'pointercancel': function(e) { send(e, false); },
-        'pointerleave': function(e) { send(e, false); },
+        'pointermove': function(e) {
+          if (!touching(e)) send(e, true, e.buttons & 7);
+          else if (mine(e)) send(e, true, finger.buttons);
+        },
+        'pointerup': function(e) {
+          if (!touching(e)) send(e, true, e.buttons & 7);
+          else if (mine(e)) lift(e, true);
+        },
+        'pointercancel': function(e) {
+          if (!touching(e)) send(e, false, e.buttons & 7);
+          else if (mine(e)) lift(e, false);
+        },
+        'pointerleave': function(e) {
+          if (!touching(e)) send(e, false, e.buttons & 7);
+        },
         'mousedown': function(e) { e.preventDefault(); },
         'contextmenu': function(e) { e.preventDefault(); },
       };

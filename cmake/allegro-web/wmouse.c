@@ -3,6 +3,8 @@
  * code (_handle_mouse_input) as it comes, so that mouse_x, mouse_y, mouse_b
  * and mouse_callback see it as they see the X11 mouse. Buttons are 1 (left),
  * 2 (right) and 4 (middle); the canvas's right-click menu is suppressed.
+ * A finger or a pen on the canvas comes as the mouse too, with the buttons
+ * the page chooses (library_allegro_web.js says how).
  *
  * A browser never moves the user's pointer, and tells a page where it is
  * only when it moves: the library's pointer is shown once the pointer is
