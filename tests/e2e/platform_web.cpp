@@ -10,10 +10,18 @@
 // starts the browser, waits for the page to say the program has ended,
 // prints the page's message, closes the browser and ends with the
 // program's exit status: the process the tests wait on is that script's.
+// The script also listens on a socket of the start's own for what the
+// touch tests ask of the browser (web.h).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -21,11 +29,15 @@
 #include "files.h"
 #include "platform.h"
 #include "wait.h"
+#include "web.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The control socket of the driver started last.
+std::string latest_control;
 
 // Whether window `w` is a browser's window: Chromium's, in the role it
 // gives the window of its tabs (its other top-level windows are never
@@ -102,12 +114,14 @@ class Web : public Platform {
     const fs::path folder = scratch_->path / ("start-" + std::to_string(++starts_));
     const fs::path home = folder / "home", temp = folder / "tmp", profile = folder / "profile";
     for (const fs::path& p : {home, temp, profile}) fs::create_directories(p);
+    latest_control = (folder / "control").string();
     Environment all{{"DISPLAY", display_},
                     {"WAYLAND_DISPLAY", ""},
                     {"HOME", home.string()},
                     {"TMPDIR", temp.string()},
                     {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder / "no-bus").string()},
-                    {"NODE_PATH", LIFETOY_WEB_NODE_MODULES}};
+                    {"NODE_PATH", LIFETOY_WEB_NODE_MODULES},
+                    {"LIFETOY_WEB_CONTROL", latest_control}};
     for (const auto& [k, v] : env) all[k] = v;
     auto driver = std::make_unique<Process>(
         std::vector<std::string>{LIFETOY_NODE, LIFETOY_WEB_DRIVER, page_, profile.string(),
@@ -156,7 +170,62 @@ void check_installed() {
   }
 }
 
+// A connection to the control socket, closed with the object.
+class Connection {
+ public:
+  Connection() {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (latest_control.empty() || latest_control.size() >= sizeof address.sun_path) {
+      throw std::runtime_error("no browser driver to command (" + latest_control + ")");
+    }
+    std::memcpy(address.sun_path, latest_control.c_str(), latest_control.size() + 1);
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0 || connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      throw std::runtime_error("cannot reach the browser driver at " + latest_control + ": " +
+                               std::strerror(errno));
+    }
+  }
+  ~Connection() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
+
+std::string web_command(const std::string& command, std::chrono::milliseconds deadline) {
+  const Connection c;
+  const std::string line = command + "\n";
+  for (size_t sent = 0; sent < line.size();) {
+    const ssize_t n = send(c.fd(), line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) throw std::runtime_error("the browser driver took no command: " + command);
+    sent += static_cast<size_t>(n);
+  }
+  std::string reply;
+  const auto end = Clock::now() + deadline;
+  while (reply.empty() || reply.back() != '\n') {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    pollfd p{c.fd(), POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+      throw std::runtime_error("no reply from the browser driver to \"" + command + "\" within " +
+                               std::to_string(deadline.count()) + " ms");
+    }
+    char buffer[4096];
+    const ssize_t n = recv(c.fd(), buffer, sizeof buffer, 0);
+    if (n <= 0) throw std::runtime_error("the browser driver went before replying to " + command);
+    reply.append(buffer, static_cast<size_t>(n));
+  }
+  reply.pop_back();
+  if (reply == "ok") return "";
+  if (reply.rfind("ok ", 0) == 0) return reply.substr(3);
+  throw std::runtime_error("the browser driver, to \"" + command + "\": " + reply);
+}
 
 double screen_scale() { return std::stod(setting("LIFETOY_SCREEN_SCALE", "1")); }
 

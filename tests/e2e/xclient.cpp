@@ -133,6 +133,11 @@ void XClient::move_last(int x, int y) {
   XSync(dpy_, False);
 }
 
+void XClient::move_on_screen(int x, int y) {
+  XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), x, y, CurrentTime);
+  XSync(dpy_, False);
+}
+
 void XClient::button(int number, bool down) {
   XTestFakeButtonEvent(dpy_, static_cast<unsigned>(number), down ? True : False, CurrentTime);
   XSync(dpy_, False);

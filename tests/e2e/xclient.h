@@ -50,6 +50,9 @@ class XClient {
   // window's pixel, or with move_last() to the last of them.
   void move(int x, int y);
   void move_last(int x, int y);
+  // To screen pixel (x, y), wherever the window is: for what lies beside
+  // it (a page's own buttons).
+  void move_on_screen(int x, int y);
   void button(int number, bool down);
   void click(int number);  // press and release back to back
   void key(unsigned long keysym, bool down);
