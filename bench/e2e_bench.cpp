@@ -1,11 +1,13 @@
 // What a user feels, for the program and for the floor side by side, in one
 // private X server: click-to-picture and Enter-to-picture latency, the time
 // from Escape until the window is gone, start-to-picture time, peak memory
-// and the CPU an idle window costs. Program and floor take turns, so
-// the machine's noise falls on both alike; the figures that matter are the
-// ratios. With SCALE 2, the server states Xft.dpi 192 (a screen at 200 %)
-// and has room for windows twice the size, which the program opens; the
-// floor is asked for the same.
+// and the CPU an idle window costs, beside the idle floor's (the floor run
+// with "idle": the same window, then only sleep). Program and floor take
+// turns, so the machine's noise falls on both alike; the figures that
+// matter are the ratios, and for idle CPU the program's excess over the
+// idle floor. With SCALE 2, the server states Xft.dpi 192 (a screen at
+// 200 %) and has room for windows twice the size, which the program opens;
+// the floor is asked for the same.
 //
 // Usage: e2e_bench PROGRAM FLOOR [CLICKS] [STARTS] [ENTERS] [SCALE]
 #include <X11/keysym.h>
@@ -15,12 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <thread>
 
+#include "cpu.h"
 #include "model.h"
 #include "process.h"
 #include "screen.h"
@@ -42,21 +43,13 @@ struct Subject {
   std::vector<std::string> argv;
   Rect changes;        // where a button press shows
   int ax, ay, bx, by;  // two pointer positions to alternate between
-  std::vector<double> latencies, enters, escapes, starts;
+  std::vector<double> latencies{}, enters{}, escapes{}, starts{};
   long rss_kb = 0;
   double idle_cpu = 0;
 };
 
-double cpu_seconds(int pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(f)), {});
-  std::istringstream in(s.substr(s.rfind(')') + 2));
-  std::string skip;
-  for (int i = 0; i < 11; ++i) in >> skip;  // fields 3 to 13
-  long utime = 0, stime = 0;
-  in >> utime >> stime;
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+// How long an idle window is measured.
+constexpr auto kIdleSpan = 10s;
 
 // The picture's pixels are blocks of this many screen pixels a side.
 int scale = 1;
@@ -134,18 +127,12 @@ int main(int argc, char** argv) {
 
     // The program shows a press in its readout (alternating between two
     // cells); the floor in the cells themselves (pointer kept off them).
-    Subject program{"program", {argv[1]}, {10, 10, 72, 8}, 340, 300, 380, 300, {}, {}, {}, {}};
-    Subject floor{"floor",
-                  {argv[2], std::to_string(scale)},
-                  {241, 141, 38, 38},
-                  704,
-                  550,
-                  712,
-                  550,
-                  {},
-                  {},
-                  {},
-                  {}};
+    Subject program{"program", {argv[1]}, {10, 10, 72, 8}, 340, 300, 380, 300};
+    Subject floor{"floor", {argv[2], std::to_string(scale)}, {241, 141, 38, 38}, 704, 550, 712,
+                  550};
+    // Only its idle CPU is measured, with the pointer resting on its board
+    // as the program's rests there after its clicks.
+    Subject idle_floor{"idle floor", {argv[2], std::to_string(scale), "idle"}, {}, 340, 300, 0, 0};
     Subject* both[] = {&program, &floor};
 
     // Start-to-picture, alternating.
@@ -193,14 +180,29 @@ int main(int argc, char** argv) {
           std::this_thread::sleep_for(30ms + std::chrono::microseconds(jitter(rng)));
           s->enters.push_back(one_press(fb, scaled(kBoardRow), enter, "an Enter"));
         }
-        if (round == 0) {
-          const double c0 = cpu_seconds(p->pid());
-          std::this_thread::sleep_for(10s);
-          s->idle_cpu = (cpu_seconds(p->pid()) - c0) / 10.0;
+        if (round == 0 && s == &program) {
+          const Usage u = cpu_over(p->pid(), kIdleSpan);
+          warn_if_changed(s->name, u);
+          s->idle_cpu = u.share;
         }
         s->escapes.push_back(quit(*p, cx));
         s->rss_kb = std::max(s->rss_kb, p->wait(0ms).max_rss_kb);
       }
+    }
+
+    // The idle floor, with the pointer resting on its window.
+    {
+      wipe(server);
+      double ms = 0;
+      auto p = start(idle_floor, server, fb, &ms);
+      XClient cx(server.name());
+      find(cx);
+      cx.move(idle_floor.ax, idle_floor.ay);
+      cx.wait_stable();
+      const Usage u = cpu_over(p->pid(), kIdleSpan);
+      warn_if_changed(idle_floor.name, u);
+      idle_floor.idle_cpu = u.share;
+      quit(*p, cx);
     }
     fs::remove_all(dir);
 
@@ -216,7 +218,11 @@ int main(int argc, char** argv) {
     table_row(label, percentile(program.starts, 0.5), percentile(floor.starts, 0.5), "ms");
     table_row("peak resident memory", static_cast<double>(program.rss_kb) / 1024,
               static_cast<double>(floor.rss_kb) / 1024, "MiB");
-    table_row("CPU over 10 idle seconds", program.idle_cpu * 100, floor.idle_cpu * 100, "%");
+    std::snprintf(label, sizeof label, "CPU over %lld idle s, vs idle floor",
+                  static_cast<long long>(kIdleSpan.count()));
+    table_row(label, program.idle_cpu * 100, idle_floor.idle_cpu * 100, "%");
+    table_value("  program above the idle floor", (program.idle_cpu - idle_floor.idle_cpu) * 100,
+                "%");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -8,13 +8,19 @@
 // set_palette() and redraws, the least a new palette costs. Escape quits.
 // With a whole number K as its argument, the window is K times the size and
 // the picture is presented enlarged with a plain stretch_blit().
+// With "idle" after K, it is the idle floor: the same window and first
+// picture, pointer shown, then nothing but naps of 100 ms until Escape (ten
+// wake-ups a second, a few microseconds each), so that what its idle window
+// costs is the library's own threads.
 #include <allegro.h>
 
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
   const int k = argc > 1 ? std::atoi(argv[1]) : 1;
   if (k < 1) return 2;
+  const bool idle = argc > 2 && std::strcmp(argv[2], "idle") == 0;
   if (allegro_init() != 0) return 1;
   install_keyboard();
   install_mouse();
@@ -49,6 +55,13 @@ int main(int argc, char** argv) {
   };
   redraw();
   show_mouse(screen);
+  if (idle) {
+    // Without the library's timer, rest() would spin; the pointer shown
+    // has most likely installed it already, and then this does nothing.
+    install_timer();
+    while (!key[KEY_ESC]) rest(100);
+    return 0;
+  }
   while (!key[KEY_ESC]) {
     if (key[KEY_ENTER]) {
       shown = 1 - shown;

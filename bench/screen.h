@@ -2,7 +2,7 @@
 // desktop, web_bench.cpp for the browser): the X server's framebuffer read
 // directly, a press timed from the moment it is sent until its picture
 // shows, percentiles, and the table printed, the program's figure beside
-// its floor's and their ratio.
+// its floor's and their ratio, or the program's alone.
 #pragma once
 
 #include <fcntl.h>
@@ -124,6 +124,11 @@ inline void table_header() {
 inline void table_row(const char* what, double a, double b, const char* unit) {
   std::printf("| %-36s | %9.2f %-3s | %9.2f %-3s | %6.2f |\n", what, a, unit, b, unit,
               b > 0 ? a / b : 0.0);
+}
+
+// A figure of the program's alone, such as its excess over the floor.
+inline void table_value(const char* what, double a, const char* unit) {
+  std::printf("| %-36s | %9.2f %-3s | %13s | %6s |\n", what, a, unit, "", "");
 }
 
 // The median, the tail and the maximum of one kind of press.
