@@ -1,15 +1,15 @@
 // What a user feels, for the program and for the floor side by side, in one
-// private X server: click-to-picture and Enter-to-picture latency, the time
-// from Escape until the window is gone, start-to-picture time, peak memory
-// and the CPU an idle window costs, beside the idle floor's (the floor run
-// with "idle": the same window, then only sleep). Program and floor take
-// turns, so the machine's noise falls on both alike; the figures that
-// matter are the ratios, and for idle CPU the program's excess over the
-// idle floor. With SCALE 2, the server states Xft.dpi 192 (a screen at
-// 200 %) and has room for windows twice the size, which the program opens;
-// the floor is asked for the same.
+// private X server: click-to-picture and Enter-to-picture latency, the same
+// for a click after seconds of nothing, the time from Escape until the
+// window is gone, start-to-picture time, peak memory and the CPU an idle
+// window costs, beside the idle floor's (the floor run with "idle": the same
+// window, then only sleep). Program and floor take turns, so the machine's
+// noise falls on both alike; the figures that matter are the ratios, and
+// for idle CPU the program's excess over the idle floor. With SCALE 2, the
+// server states Xft.dpi 192 (a screen at 200 %) and has room for windows
+// twice the size, which the program opens; the floor is asked for the same.
 //
-// Usage: e2e_bench PROGRAM FLOOR [CLICKS] [STARTS] [ENTERS] [SCALE]
+// Usage: e2e_bench PROGRAM FLOOR [CLICKS] [STARTS] [ENTERS] [SCALE] [IDLE_CLICKS]
 #include <X11/keysym.h>
 #include <unistd.h>
 
@@ -43,13 +43,15 @@ struct Subject {
   std::vector<std::string> argv;
   Rect changes;        // where a button press shows
   int ax, ay, bx, by;  // two pointer positions to alternate between
-  std::vector<double> latencies{}, enters{}, escapes{}, starts{};
+  std::vector<double> latencies{}, enters{}, idle_clicks{}, escapes{}, starts{};
   long rss_kb = 0;
   double idle_cpu = 0;
 };
 
-// How long an idle window is measured.
+// How long an idle window is measured, and how long nothing happens before
+// each click after idleness.
 constexpr auto kIdleSpan = 10s;
+constexpr auto kIdleGap = 3s;
 
 // The picture's pixels are blocks of this many screen pixels a side.
 int scale = 1;
@@ -98,13 +100,16 @@ void wipe(const XServer& server) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s PROGRAM FLOOR [CLICKS] [STARTS] [ENTERS] [SCALE]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s PROGRAM FLOOR [CLICKS] [STARTS] [ENTERS] [SCALE] [IDLE_CLICKS]\n",
+                 argv[0]);
     return 2;
   }
   const int clicks = argc > 3 ? std::atoi(argv[3]) : 200;
   const int starts = argc > 4 ? std::atoi(argv[4]) : 10;
   const int enters = argc > 5 ? std::atoi(argv[5]) : 100;
   scale = argc > 6 ? std::atoi(argv[6]) : 1;
+  const int idle_clicks = argc > 7 ? std::atoi(argv[7]) : 5;
   if (scale < 1) {
     std::fprintf(stderr, "SCALE is a whole number from 1\n");
     return 2;
@@ -147,7 +152,9 @@ int main(int argc, char** argv) {
       }
     }
 
-    // Latency, memory and idle CPU, one run of each subject at a time.
+    // Latency, memory and idle CPU, one run of each subject at a time. The
+    // clicks after idleness are spread over the rounds: click i comes in
+    // round i % rounds.
     const int rounds = 4;
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> jitter(0, 10000);
@@ -164,15 +171,27 @@ int main(int argc, char** argv) {
         }
         const auto click = [&](bool down) { cx.button(2, down); };
         const auto enter = [&](bool down) { cx.key(XK_Return, down); };
+        bool at_a = true;  // where the pointer rests: settled at a
         for (int i = 0; i < clicks / rounds; ++i) {
-          const bool a = i % 2 == 0;
-          cx.move(a ? s->bx : s->ax, a ? s->by : s->ay);
+          at_a = !at_a;
+          cx.move(at_a ? s->ax : s->bx, at_a ? s->ay : s->by);
           // Let the move land before pressing. The random part keeps presses
           // from locking to the phase of the library's 10 ms input wake,
           // which a fixed cadence would do.
           std::this_thread::sleep_for(30ms + std::chrono::microseconds(jitter(rng)));
           s->latencies.push_back(one_press(fb, scaled(s->changes), click, "a click"));
           std::this_thread::sleep_for(20ms);
+        }
+        for (int i = round; i < idle_clicks; i += rounds) {
+          // The move, then nothing at all until the press: no motion, no
+          // key, no button. Before any Enter, so that the picture the
+          // floor shows is the one its last click drew.
+          at_a = !at_a;
+          cx.move(at_a ? s->ax : s->bx, at_a ? s->ay : s->by);
+          std::this_thread::sleep_for(kIdleGap + std::chrono::microseconds(jitter(rng)));
+          s->idle_clicks.push_back(
+              one_press(fb, scaled(s->changes), click,
+                        (std::string(s->name) + ": a click after idleness").c_str()));
         }
         for (int i = 0; i < enters / rounds; ++i) {
           // Random phases again, and time for the picture to settle after
@@ -218,6 +237,10 @@ int main(int argc, char** argv) {
     table_row(label, percentile(program.starts, 0.5), percentile(floor.starts, 0.5), "ms");
     table_row("peak resident memory", static_cast<double>(program.rss_kb) / 1024,
               static_cast<double>(floor.rss_kb) / 1024, "MiB");
+    std::snprintf(label, sizeof label, "click-to-picture after %lld s idle (%zu)",
+                  static_cast<long long>(kIdleGap.count()), program.idle_clicks.size());
+    table_row(label, percentile(program.idle_clicks, 0.5), percentile(floor.idle_clicks, 0.5),
+              "ms");
     std::snprintf(label, sizeof label, "CPU over %lld idle s, vs idle floor",
                   static_cast<long long>(kIdleSpan.count()));
     table_row(label, program.idle_cpu * 100, idle_floor.idle_cpu * 100, "%");
