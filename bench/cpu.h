@@ -1,17 +1,25 @@
 // The CPU time the benchmarks read, for an idle window: of one process, or
-// of a set of processes, over a span of time, as a share of one core. A
-// process's time is its kernel's own count in nanoseconds, all its threads
-// together, those already ended too: the clock ticks of /proc/PID/stat
-// (10 ms) would blur an idle window's tenth of a percent.
+// of every process of a session (the programs of a Wine prefix, a browser's
+// processes, found by an entry of their environment), over a span of time,
+// as a share of one core. A process's time is its kernel's own count in
+// nanoseconds, all its threads together, those already ended too: the clock
+// ticks of /proc/PID/stat (10 ms) would blur an idle window's tenth of a
+// percent.
 #pragma once
 
+#include <dirent.h>
 #include <time.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -24,9 +32,46 @@ inline double cpu_seconds(int pid) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The processes whose environment holds `entry` ("NAME=value") exactly: every
+// process a session starts inherits it, those that Wine's server or a
+// browser starts out of sight of the one that began the session too.
+inline std::vector<int> processes_with(const std::string& entry) {
+  std::vector<int> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (const dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (*end != '\0' || pid <= 0) continue;
+    std::ifstream f("/proc/" + std::string(e->d_name) + "/environ", std::ios::binary);
+    const std::string env((std::istreambuf_iterator<char>(f)), {});
+    // Entries end with a NUL each.
+    for (size_t at = 0; at < env.size();) {
+      const size_t next = env.find('\0', at);
+      const size_t len = (next == std::string::npos ? env.size() : next) - at;
+      if (env.compare(at, len, entry) == 0) {
+        found.push_back(static_cast<int>(pid));
+        break;
+      }
+      at += len + 1;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+// A process's name: its /proc comm.
+inline std::string process_name(int pid) {
+  std::string name;
+  std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+  return name;
+}
+
 struct Usage {
   double share = 0;  // of one core, over the span: 1 is a whole core
   int processes = 0;
+  // Each process's name (process_name()) and share, as the span ended.
+  std::vector<std::pair<std::string, double>> each;
   // Processes that ended within the span, whose time there is not counted,
   // and processes that started within it, whose whole time is.
   int ended = 0, started = 0;
@@ -53,6 +98,7 @@ inline Usage cpu_over(const std::function<std::vector<int>()>& who,
     u.started += started;
     const double used = started ? s : s - b->second;
     seconds += used;
+    u.each.emplace_back(process_name(pid), used / took);
   }
   for (const auto& [pid, s] : before) {
     const auto a = after.find(pid);
@@ -74,6 +120,21 @@ inline void warn_if_changed(const char* what, const Usage& u) {
     std::fprintf(stderr, "%s: of %d processes, %d started and %d ended while measured\n", what,
                  u.processes + u.ended, u.started, u.ended);
   }
+}
+
+// Says on the standard error what each process took, for a session of
+// several.
+inline void print_each(const char* what, const Usage& u) {
+  std::fprintf(stderr, "%s:", what);
+  int small = 0;
+  for (const auto& [name, share] : u.each) {
+    if (share < 0.0001) {
+      ++small;
+    } else {
+      std::fprintf(stderr, " %s %.2f %%,", name.c_str(), share * 100);
+    }
+  }
+  std::fprintf(stderr, " %d more under 0.01 %%; in all %.2f %% of a core\n", small, u.share * 100);
 }
 
 }  // namespace bench

@@ -113,6 +113,12 @@ inline double percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
+inline double mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
 // The table, in Markdown: a measure a row, the program, the floor and the
 // ratio program / floor.
 inline void table_header() {
