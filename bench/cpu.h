@@ -1,10 +1,10 @@
 // The CPU time the benchmarks read, for an idle window: of one process, or
 // of every process of a session (the programs of a Wine prefix, a browser's
-// processes, found by an entry of their environment), over a span of time,
-// as a share of one core. A process's time is its kernel's own count in
-// nanoseconds, all its threads together, those already ended too: the clock
-// ticks of /proc/PID/stat (10 ms) would blur an idle window's tenth of a
-// percent.
+// processes, found by an entry of their environment or as a process's
+// descendants), over a span of time, as a share of one core. A process's time
+// is its kernel's own count in nanoseconds, all its threads together, those
+// already ended too: the clock ticks of /proc/PID/stat (10 ms) would blur
+// an idle window's tenth of a percent.
 #pragma once
 
 #include <dirent.h>
@@ -60,10 +60,54 @@ inline std::vector<int> processes_with(const std::string& entry) {
   return found;
 }
 
-// A process's name: its /proc comm.
+// The processes that `pid` started, and those they started, as they stand
+// now: a process whose parent has ended is no longer found this way.
+inline std::vector<int> descendants(int pid) {
+  std::multimap<int, int> children;  // parent, child
+  DIR* proc = opendir("/proc");
+  if (!proc) return {};
+  while (const dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    const long child = std::strtol(e->d_name, &end, 10);
+    if (*end != '\0' || child <= 0) continue;
+    std::ifstream f("/proc/" + std::string(e->d_name) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(f)), {});
+    // The parent is the second field after the name, which may hold spaces.
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    const int parent = std::atoi(stat.c_str() + name_end + 4);
+    children.emplace(parent, static_cast<int>(child));
+  }
+  closedir(proc);
+  std::vector<int> found;
+  std::vector<int> next{pid};
+  while (!next.empty()) {
+    const int p = next.back();
+    next.pop_back();
+    const auto [from, to] = children.equal_range(p);
+    for (auto c = from; c != to; ++c) {
+      found.push_back(c->second);
+      next.push_back(c->second);
+    }
+  }
+  return found;
+}
+
+// A process's name: its /proc comm, and the kind a browser's process says
+// it is (its --type= argument), where it says one.
 inline std::string process_name(int pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
   std::string name;
-  std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+  std::getline(std::ifstream(proc + "/comm"), name);
+  std::ifstream f(proc + "/cmdline", std::ios::binary);
+  const std::string cmdline((std::istreambuf_iterator<char>(f)), {});
+  // Chromium writes its processes' command lines anew, as one string.
+  const size_t type = cmdline.find(" --type=");
+  if (type != std::string::npos) {
+    const size_t from = type + 8;
+    name += " (" + cmdline.substr(from, cmdline.find_first_of(std::string(" \0", 2), from) - from) +
+            ")";
+  }
   return name;
 }
 

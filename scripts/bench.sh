@@ -5,7 +5,8 @@
 # floor; then what a user feels on a screen at 200 %, where both windows are
 # twice the size; then the Windows program's idle CPU under Wine, beside the
 # idle floor built for Windows; then what a user of the web page feels in
-# Chromium, beside a plain canvas page.
+# Chromium, beside a plain canvas page, and the browser's idle CPU beside
+# the same browser on a blank page.
 # Usage: bench.sh [CLICKS] [STARTS] [ENTERS]   (defaults: 200 clicks, 10 starts, 100 Enters)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,6 +49,7 @@ echo
 
 echo
 echo "In Chromium (the web page beside bench/floor.html, the same board drawn with plain"
-echo "canvas calls), on a 1024 x 768 screen:"
+echo "canvas calls; for idle CPU, every process of the browser beside the same browser on"
+echo "bench/blank.html), on a 1024 x 768 screen:"
 echo
-./build-bench/bench/web_bench "$page" bench/floor.html "${1:-200}" "${3:-100}"
+./build-bench/bench/web_bench "$page" bench/floor.html bench/blank.html "${1:-200}" "${3:-100}"
