@@ -95,6 +95,10 @@ void allegro_web_on_mouse(int x, int y, int buttons, int inside) {
     _mouse_y = y;
   }
   _mouse_b = buttons & 7;
-  _mouse_on = inside;
+  /* The library's TRUE is -1, and it redraws its pointer on every tick of
+   * its timer while _mouse_on differs from the TRUE it last drew with: a
+   * page with the pointer resting over the canvas was sent a new picture a
+   * hundred times a second. */
+  _mouse_on = inside ? TRUE : FALSE;
   _handle_mouse_input();
 }
