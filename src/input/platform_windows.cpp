@@ -9,12 +9,9 @@
 namespace {
 
 // Auto-reset: set by any number of presses while nobody waits, it stays set
-// until a wait takes it, which clears it as it returns. Made on first use,
-// by the main loop's first pass or the first latch, whichever comes first.
-HANDLE wake_event() {
-  static const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  return event;
-}
+// until a wait takes it, which clears it as it returns. Made as the program
+// starts, before any thread of the library's, as on X11.
+const HANDLE wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
 }  // namespace
 
@@ -23,13 +20,11 @@ void pump_input() {}
 void wait_for_input() {
   // Without the event (no handle to be had) the loop runs on, as it would
   // with a button held.
-  const HANDLE event = wake_event();
-  if (event != nullptr) WaitForSingleObject(event, INFINITE);
+  if (wake_event != nullptr) WaitForSingleObject(wake_event, INFINITE);
 }
 
 void wake_loop() {
-  const HANDLE event = wake_event();
-  if (event != nullptr) SetEvent(event);
+  if (wake_event != nullptr) SetEvent(wake_event);
 }
 
 void follow_system_pointer() {}

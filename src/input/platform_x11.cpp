@@ -21,12 +21,10 @@ namespace {
 
 // Written by wake_loop() on whichever thread the library calls the latches
 // on, and read empty by the wait. A counter, not a flag: writes made while
-// nobody waits add up, and the next wait finds them. Made on first use, by
-// the main loop's first pass or the first latch, whichever comes first.
-int wake_fd() {
-  static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  return fd;
-}
+// nobody waits add up, and the next wait finds them. Made as the program
+// starts, before any thread of the library's: a static made on first use
+// would need the C++ library's guard, and so its binary, in every run.
+const int wake_descriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
 }  // namespace
 
@@ -59,7 +57,7 @@ void wait_for_input() {
   // The library's thread may read what arrives before this thread does;
   // what it finds that matters (a press) then reaches a latch, which wakes
   // the loop through the other descriptor. poll() skips a negative one.
-  pollfd ready[2] = {{wake_fd(), POLLIN, 0},
+  pollfd ready[2] = {{wake_descriptor, POLLIN, 0},
                      {display != nullptr ? ConnectionNumber(display) : -1, POLLIN, 0}};
   while (poll(ready, 2, -1) < 0 && errno == EINTR) {
   }
@@ -67,14 +65,14 @@ void wait_for_input() {
   // taken by the pass that follows or wakes the next wait.
   if (ready[0].revents & POLLIN) {
     std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t got = read(wake_fd(), &count, sizeof count);
+    [[maybe_unused]] const ssize_t got = read(wake_descriptor, &count, sizeof count);
   }
 }
 
 void wake_loop() {
   const std::uint64_t one = 1;
   // Only fails when the counter would overflow, which leaves it signalled.
-  [[maybe_unused]] const ssize_t put = write(wake_fd(), &one, sizeof one);
+  [[maybe_unused]] const ssize_t put = write(wake_descriptor, &one, sizeof one);
 }
 
 void follow_system_pointer() {
