@@ -5,15 +5,17 @@
 // window costs, beside the idle floor's (the floor run with "idle": the same
 // window, then only sleep). Program and floor take turns, so the machine's
 // noise falls on both alike; the figures that matter are the ratios, and
-// for idle CPU the program's excess over the idle floor. With SCALE 2, the
-// server states Xft.dpi 192 (a screen at 200 %) and has room for windows
-// twice the size, which the program opens; the floor is asked for the same.
+// for idle CPU the program's excess over the idle floor. With SCALE 2 (or
+// 1.5, any whole number of eighths), the server states Xft.dpi 192 (144: a
+// screen at 200 %, 150 %) and has room for windows that many times the
+// size, which the program opens; the floor is asked for the same.
 //
 // Usage: e2e_bench PROGRAM FLOOR [CLICKS] [STARTS] [ENTERS] [SCALE] [IDLE_CLICKS]
 #include <X11/keysym.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,9 +56,16 @@ constexpr auto kIdleSpan = 10s;
 constexpr auto kIdleGap = 3s;
 
 // The picture's pixels are blocks of this many screen pixels a side.
-int scale = 1;
+double scale = 1;
 
-Rect scaled(const Rect& r) { return {r.x * scale, r.y * scale, r.w * scale, r.h * scale}; }
+// The screen pixels that show `r` and no more than a pixel around it.
+Rect scaled(const Rect& r) {
+  const int x = static_cast<int>(r.x * scale), y = static_cast<int>(r.y * scale);
+  return {x, y, static_cast<int>(std::ceil((r.x + r.w) * scale)) - x,
+          static_cast<int>(std::ceil((r.y + r.h) * scale)) - y};
+}
+// The first screen pixel that shows picture pixel `p`.
+int shown(int p) { return static_cast<int>(std::ceil(p * scale)); }
 
 // Starts the subject and returns once its first complete picture shows.
 std::unique_ptr<Process> start(Subject& s, const XServer& server, const Framebuffer& fb,
@@ -64,7 +73,7 @@ std::unique_ptr<Process> start(Subject& s, const XServer& server, const Framebuf
   const auto t0 = Clock::now();
   auto p = std::make_unique<Process>(
       s.argv, std::map<std::string, std::string>{{"DISPLAY", server.name()}});
-  while (!shows_whole_board([&](int x, int y) { return fb.at(x * scale, y * scale); })) {
+  while (!shows_whole_board([&](int x, int y) { return fb.at(shown(x), shown(y)); })) {
     if (Clock::now() - t0 > 10s) throw std::runtime_error(std::string(s.name) + " never drew");
     std::this_thread::sleep_for(100us);
   }
@@ -92,7 +101,7 @@ double quit(Process& p, XClient& x) {
 void wipe(const XServer& server) {
   // Nothing of the last window may remain for the next start to be timed;
   // the pointer goes off where the next one opens.
-  XClient(server.name()).move(900 * scale, 700 * scale);
+  XClient(server.name()).move(shown(900), shown(700));
   std::this_thread::sleep_for(50ms);
 }
 
@@ -108,36 +117,38 @@ int main(int argc, char** argv) {
   const int clicks = argc > 3 ? std::atoi(argv[3]) : 200;
   const int starts = argc > 4 ? std::atoi(argv[4]) : 10;
   const int enters = argc > 5 ? std::atoi(argv[5]) : 100;
-  scale = argc > 6 ? std::atoi(argv[6]) : 1;
+  scale = argc > 6 ? std::atof(argv[6]) : 1;
   const int idle_clicks = argc > 7 ? std::atoi(argv[7]) : 5;
-  if (scale < 1) {
-    std::fprintf(stderr, "SCALE is a whole number from 1\n");
+  if (scale < 1 || scale > 8 || scale * 8 != std::floor(scale * 8)) {
+    std::fprintf(stderr, "SCALE is a whole number of eighths from 1 to 8\n");
     return 2;
   }
+  char factor[16];
+  std::snprintf(factor, sizeof factor, "%g", scale);
   try {
     const fs::path dir = fs::temp_directory_path() / ("lifetoy-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    XServer server(1024 * scale, 768 * scale, dir.string());
-    if (scale > 1 && !set_resources(server.name(), "", getuid(),
-                                    "Xft.dpi:\t" + std::to_string(96 * scale) + "\n")) {
+    XServer server(shown(1024), shown(768), dir.string());
+    if (scale > 1 &&
+        !set_resources(server.name(), "", getuid(),
+                       "Xft.dpi:\t" + std::to_string(static_cast<int>(96 * scale)) + "\n")) {
       throw std::runtime_error("could not state the screen's scale");
     }
     Framebuffer fb(dir / "Xvfb_screen0");
     XClient x(server.name());
     // Finds a subject's window, whose pixels the calls then speak of.
     const auto find = [](XClient& c) {
-      c.find_window(800 * scale, 600 * scale, 5s);
+      c.find_window(shown(800), shown(600), 5s);
       c.enlarged_by(scale);
     };
 
     // The program shows a press in its readout (alternating between two
     // cells); the floor in the cells themselves (pointer kept off them).
     Subject program{"program", {argv[1]}, {10, 10, 72, 8}, 340, 300, 380, 300};
-    Subject floor{"floor", {argv[2], std::to_string(scale)}, {241, 141, 38, 38}, 704, 550, 712,
-                  550};
+    Subject floor{"floor", {argv[2], factor}, {241, 141, 38, 38}, 704, 550, 712, 550};
     // Only its idle CPU is measured, with the pointer resting on its board
     // as the program's rests there after its clicks.
-    Subject idle_floor{"idle floor", {argv[2], std::to_string(scale), "idle"}, {}, 340, 300, 0, 0};
+    Subject idle_floor{"idle floor", {argv[2], factor, "idle"}, {}, 340, 300, 0, 0};
     Subject* both[] = {&program, &floor};
 
     // Start-to-picture, alternating.

@@ -6,8 +6,9 @@
 // readout tells its cell: every redraw during one press draws the same
 // picture. Enter installs the other of two fixed palettes with a plain
 // set_palette() and redraws, the least a new palette costs. Escape quits.
-// With a whole number K as its argument, the window is K times the size and
-// the picture is presented enlarged with a plain stretch_blit().
+// With a factor K as its argument (a whole number of eighths, such as 1.5),
+// the window is K times the size and the picture is presented enlarged with
+// a plain stretch_blit().
 // With "idle" after K, it is the idle floor: the same window and first
 // picture, pointer shown, then nothing but naps of 100 ms until Escape (ten
 // wake-ups a second, a few microseconds each), so that what its idle window
@@ -18,13 +19,14 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
-  const int k = argc > 1 ? std::atoi(argv[1]) : 1;
+  const double k = argc > 1 ? std::atof(argv[1]) : 1;
   if (k < 1) return 2;
+  const int w = static_cast<int>(800 * k), h = static_cast<int>(600 * k);
   const bool idle = argc > 2 && std::strcmp(argv[2], "idle") == 0;
   if (allegro_init() != 0) return 1;
   install_keyboard();
   install_mouse();
-  if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800 * k, 600 * k, 0, 0) != 0) return 1;
+  if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) != 0) return 1;
   BITMAP* buffer = create_bitmap(800, 600);
   if (!buffer) return 1;
   clear_to_color(buffer, 0);
@@ -39,7 +41,7 @@ int main(int argc, char** argv) {
   set_palette(palettes[shown]);
 
   auto redraw = [&] {
-    const int fill = (mouse_x / k / 8) % 2 ? 150 : 100;
+    const int fill = static_cast<int>(mouse_x / k / 8) % 2 ? 150 : 100;
     for (int i = 0; i < 10; ++i) {
       for (int j = 0; j < 10; ++j) {
         const int x = 200 + 40 * j, y = 100 + 40 * i;
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
     if (k == 1) {
       blit(buffer, screen, 0, 0, 0, 0, 800, 600);
     } else {
-      stretch_blit(buffer, screen, 0, 0, 800, 600, 0, 0, 800 * k, 600 * k);
+      stretch_blit(buffer, screen, 0, 0, 800, 600, 0, 0, w, h);
     }
   };
   redraw();

@@ -2,11 +2,11 @@
 # Builds the program, the floor and the benchmarks (installing what is
 # missing), then prints one table: what a user feels, program beside floor,
 # idle CPU beside the idle floor, then the program's own work beside its
-# floor; then what a user feels on a screen at 200 %, where both windows are
-# twice the size; then the Windows program's idle CPU under Wine, beside the
-# idle floor built for Windows; then what a user of the web page feels in
-# Chromium, beside a plain canvas page, and the browser's idle CPU beside
-# the same browser on a blank page.
+# floor; then what a user feels on screens at 150 % and 200 %, where both
+# windows are 1.5 and 2 times the size; then the Windows program's idle CPU
+# under Wine, beside the idle floor built for Windows; then what a user of
+# the web page feels in Chromium, beside a plain canvas page, and the
+# browser's idle CPU beside the same browser on a blank page.
 # Usage: bench.sh [CLICKS] [STARTS] [ENTERS]   (defaults: 200 clicks, 10 starts, 100 Enters)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,6 +36,10 @@ bash tests/e2e/wine_prefix.sh "$PWD/build-bench/wine-prefix" 1024x768 96 >/dev/n
 # server), then the program's own work beside its floor.
 ./build-bench/bench/e2e_bench ./build-bench/lifetoy ./build-bench/bench/floor "${1:-200}" "${2:-10}" "${3:-100}"
 ./build-bench/bench/micro_bench
+echo
+echo "On a screen at 150 % (Xft.dpi 144), both windows 1.5 times the size:"
+echo
+./build-bench/bench/e2e_bench ./build-bench/lifetoy ./build-bench/bench/floor "${1:-200}" "${2:-10}" "${3:-100}" 1.5
 echo
 echo "On a screen at 200 % (Xft.dpi 192), both windows twice the size:"
 echo
