@@ -6,8 +6,8 @@
 # screen, the page's heading and controls above its canvas, to docs/web.png
 # (or to the path given); and, with no path given, as a laptop's screen at
 # 150 % shows it (1280 x 800 CSS pixels at a device pixel ratio of 1.5) to
-# docs/web-150%.png, and as a phone does (390 x 844 at 3) to
-# docs/web-phone.png. Each picture is checked to be the first picture,
+# docs/web-150%.png, and as a phone does (390 x 844 at 3, its screen taking
+# touch) to docs/web-phone.png. Each picture is checked to be the first picture,
 # exactly, before it is written.
 # Usage: screenshot.sh [--web] [OUTPUT]
 set -euo pipefail
@@ -42,8 +42,8 @@ else
     LIFETOY_SCREEN_SCALE=1.5 ./build/tests/screenshot --screen 1920x1200 --web "$page" \
       docs/web-150%.png 470 330
     echo "wrote docs/web-150%.png"
-    LIFETOY_SCREEN_SCALE=3 ./build/tests/screenshot --screen 1170x2532 --web "$page" \
-      docs/web-phone.png 470 330
+    LIFETOY_SCREEN_SCALE=3 LIFETOY_WEB_TOUCH_SCREEN=yes ./build/tests/screenshot --screen 1170x2532 \
+      --web "$page" docs/web-phone.png 470 330
     echo "wrote docs/web-phone.png"
   fi
 fi

@@ -15,6 +15,9 @@
 //   in its pixels; RATIO: the device pixel ratio.
 // LIFETOY_WEB_FAULT=no-canvas-context makes the page's canvas give no
 // drawing context, as a browser that cannot draw on it does.
+// LIFETOY_WEB_TOUCH_SCREEN=yes: the browser says its screen takes touch, as
+// a phone's does (its pointer is "coarse"), for a picture of the page as a
+// phone shows it; the X server's mouse still works.
 // LIFETOY_WEB_CONTROL=SOCKET: a Unix socket this script listens on for
 // the tests' commands, one a line, each answered with one line once the
 // browser has done it ("ok ...", or "error ..."); places are in the
@@ -241,6 +244,10 @@ async function main() {
     });
     if (process.env.LIFETOY_WEB_CONTROL) {
       control = await listen(process.env.LIFETOY_WEB_CONTROL, tab, Number(ratio));
+    }
+    if (process.env.LIFETOY_WEB_TOUCH_SCREEN === 'yes') {
+      const devtools = await context.newCDPSession(tab);
+      await devtools.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
     }
     await tab.goto(url.pathToFileURL(path.resolve(page)).href);
     for (;;) {
