@@ -117,6 +117,21 @@ std::vector<Board> rule_orbit(const Board& b, int x, int y) {
   return orbit;
 }
 
+std::optional<Repeated> repeated_passes(const Picture& now) {
+  for (int r = 1; r < 9; ++r) {
+    for (int c = 1; c < 9; ++c) {
+      const Board once = apply_rule(now.board, c, r);
+      if (apply_rule(once, c, r) == once) continue;
+      Repeated found{c, r, rule_orbit(now.board, c, r), {}};
+      for (const Board& b : found.orbit) {
+        if (b != once) found.repeated.push_back({now.generation, b, {true, c, r}});
+      }
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<Picture> after_press(const Picture& now, int px, int py, int button) {
   const int column = cell_of(px, kOriginX), row = cell_of(py, kOriginY);
   const Readout readout{true, column, row};

@@ -71,6 +71,18 @@ struct Picture {
 // The boards that one or more passes of the rule around (x, y) make of `b`.
 std::vector<Board> rule_orbit(const Board& b, int x, int y);
 
+// A held press applies the rule on every pass: the first cell inside the
+// board's border, in reading order, around which a second pass makes another
+// board of `now`'s than the first (nothing when there is none), and the
+// pictures that only more than one pass there make, each with that cell's
+// readout. A press that shows one of them was held for passes.
+struct Repeated {
+  int column = -1, row = -1;
+  std::vector<Board> orbit;       // every board one or more passes make
+  std::vector<Picture> repeated;  // the orbit's pictures less the first pass's
+};
+std::optional<Repeated> repeated_passes(const Picture& now);
+
 constexpr int kLeft = 1, kMiddle = 2, kRight = 3;  // X button numbers
 
 // The pictures that `button` pressed over window pixel (px, py) may bring

@@ -267,28 +267,15 @@ TEST_F(Run, PressesAfterAPauseAreShown) {
 // still down.
 TEST_F(Run, HeldLeftButtonKeepsApplyingTheRule) {
   start();
-  const Board first = shown();
-  int column = -1, row = -1;
-  for (int r = 1; r < 9 && column < 0; ++r) {
-    for (int c = 1; c < 9 && column < 0; ++c) {
-      const Board once = apply_rule(first, c, r);
-      if (apply_rule(once, c, r) != once) column = c, row = r;
-    }
-  }
-  ASSERT_GE(column, 0) << "no cell of the first board where a second pass changes the board";
-  const Board once = apply_rule(first, column, row);
-  const std::vector<Board> orbit = rule_orbit(first, column, row);
-  std::vector<Picture> repeated;
-  for (const Board& b : orbit) {
-    if (b != once) repeated.push_back({0, b, {true, column, row}});
-  }
-  x_->move(cx(column), cy(row));
+  const std::optional<Repeated> r = repeated_passes(now_);
+  ASSERT_TRUE(r) << "no cell of the first board where a second pass changes the board";
+  x_->move(cx(r->column), cy(r->row));
   x_->button(kLeft, true);
-  const int found = await(repeated, {cx(column), cy(row)});
+  const int found = await(r->repeated, {cx(r->column), cy(r->row)});
   x_->button(kLeft, false);
-  ASSERT_GE(found, 0) << "the held button applied the rule once, around cell " << column << ", "
-                      << row;
-  EXPECT_TRUE(sync(orbit));
+  ASSERT_GE(found, 0) << "the held button applied the rule once, around cell " << r->column << ", "
+                      << r->row;
+  EXPECT_TRUE(sync(r->orbit));
 }
 
 // ------------------------------------------------------------ a random session

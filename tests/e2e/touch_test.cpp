@@ -139,27 +139,14 @@ TEST_F(Touch, TapAppliesTheRuleOrWithPlaceCellsMakesTheCellAlive) {
 // a board that only more than one pass of the rule makes while it is down.
 TEST_F(Touch, HeldFingerKeepsApplyingTheRule) {
   start();
-  const Board first = shown();
-  int column = -1, row = -1;
-  for (int r = 1; r < 9 && column < 0; ++r) {
-    for (int c = 1; c < 9 && column < 0; ++c) {
-      const Board once = apply_rule(first, c, r);
-      if (apply_rule(once, c, r) != once) column = c, row = r;
-    }
-  }
-  ASSERT_GE(column, 0) << "no cell of the first board where a second pass changes the board";
-  const Board once = apply_rule(first, column, row);
-  const std::vector<Board> orbit = rule_orbit(first, column, row);
-  std::vector<Picture> repeated;
-  for (const Board& b : orbit) {
-    if (b != once) repeated.push_back({0, b, {true, column, row}});
-  }
-  finger(0, "down", cx(column), cy(row));
-  const int found = await(repeated, {cx(column), cy(row)});
+  const std::optional<Repeated> r = repeated_passes(now_);
+  ASSERT_TRUE(r) << "no cell of the first board where a second pass changes the board";
+  finger(0, "down", cx(r->column), cy(r->row));
+  const int found = await(r->repeated, {cx(r->column), cy(r->row)});
   lift(0);
-  ASSERT_GE(found, 0) << "the held finger applied the rule once, around cell " << column << ", "
-                      << row;
-  EXPECT_TRUE(sync(orbit));
+  ASSERT_GE(found, 0) << "the held finger applied the rule once, around cell " << r->column << ", "
+                      << r->row;
+  EXPECT_TRUE(sync(r->orbit));
 }
 
 // A finger moved while it is down takes the pointer with it; other fingers,
