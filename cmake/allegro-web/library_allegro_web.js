@@ -44,13 +44,15 @@ mergeInto(LibraryManager.library, {
 
     // The largest whole number of eighths of a device pixel per screen
     // pixel that fits the canvas's container, at any zoom and device pixel
-    // ratio; at least 8, one device pixel.
+    // ratio; at least 8, one device pixel, and at most 64, eight, as on the
+    // desktop: a container with no bound of its own gets no canvas larger
+    // than any screen.
     fitEighths: function(canvas) {
       var ratio = window.devicePixelRatio || 1;
       var room = canvas.parentElement.getBoundingClientRect();
       var across = Math.min(room.width * ratio / AllegroWeb.width,
                             room.height * ratio / AllegroWeb.height);
-      return Math.max(8, Math.floor(8 * across + 1e-6));
+      return Math.min(64, Math.max(8, Math.floor(8 * across + 1e-6)));
     },
 
     // The canvas at `eighths`: as many canvas pixels as device pixels it
