@@ -16,6 +16,9 @@
 namespace e2e {
 namespace {
 
+// For what the page shows of an input the X server gave it.
+constexpr auto kPageTimeout = 10s;
+
 class Touch : public Run {
  protected:
   // The screen's place, in its pixels, at the middle of window pixel
@@ -221,7 +224,8 @@ TEST_F(Touch, KeyboardEnterAndEscapeStillWork) {
   click_button("New board");
   ASSERT_TRUE(next_generation());
   click_button("Place cells");
-  ASSERT_TRUE(place_cells_pressed());
+  // The X server's click reaches the page in the browser's own time.
+  ASSERT_TRUE(wait_until([&] { return place_cells_pressed(); }, kPageTimeout));
   EXPECT_EQ(web_command("focused"), "canvas");
   EXPECT_TRUE(enter()) << "Enter typed after the page's buttons showed no later generation";
   EXPECT_TRUE(place_cells_pressed()) << "Enter typed pressed a page button";
