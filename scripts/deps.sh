@@ -2,7 +2,7 @@
 # Installs, from Debian's archive, whatever the build and the desktop tests
 # need and is not there yet; with "web", what the web page's build needs
 # too; with "tests", everything scripts/test.sh needs: the web page's build,
-# the browser its tests run it in and the cache its builds compile through.
+# the browsers its tests run it in and the cache its builds compile through.
 # Uses sudo when not run as root.
 # Usage: deps.sh [web|tests]
 set -euo pipefail
@@ -35,10 +35,12 @@ case ${1:-} in
     # MB), and node, which runs its tools.
     packages+=(emscripten nodejs)
     if [ "$1" = tests ]; then
-      # The web page's tests: a browser. The script that drives it comes
-      # from the npm registry without npm (tests/e2e/web/install.js). The
-      # tests' builds keep their objects between runs with ccache.
-      packages+=(chromium ccache)
+      # The web page's tests: the browsers of the three engines, Chromium,
+      # Firefox ESR, and WebKitGTK with its WebDriver and MiniBrowser. The
+      # scripts that drive them come from the npm registry without npm
+      # (tests/e2e/web/install.js). The tests' builds keep their objects
+      # between runs with ccache.
+      packages+=(chromium firefox-esr webkit2gtk-driver ccache)
     fi
     ;;
   *) echo "usage: deps.sh [web|tests]" >&2; exit 2 ;;

@@ -1,17 +1,18 @@
 // The web build: its page (LIFETOY_PROGRAM, the one file that
-// scripts/package-web.sh writes), opened from disk in Debian's Chromium on
-// the tests' X server, in a kiosk window the size of the screen, at the
+// scripts/package-web.sh writes), opened from disk in the suite's browser
+// (LIFETOY_WEB_BROWSER: chromium, the default, firefox or webkit, below)
+// on the tests' X server, in a kiosk window the size of the screen, at the
 // suite's device pixel ratio (LIFETOY_SCREEN_SCALE, 1 by default: the
 // screen is that many times the suite's size in CSS pixels), where the page
 // shows its picture at the factor it picks for its room. The browser takes
 // the tests' input from the X server as it takes a user's, and the picture
-// read is the one it shows. A node script (web/driver.js, with
-// playwright-core from web/package-lock.json, which the build installs)
-// starts the browser, waits for the page to say the program has ended,
-// prints the page's message, closes the browser and ends with the
-// program's exit status: the process the tests wait on is that script's.
-// The script also listens on a socket of the start's own for what the
-// touch tests ask of the browser (web.h).
+// read is the one it shows. A node script (web/driver.js, with the packages
+// of web/package-lock.json, which the build installs) starts the browser,
+// waits for the page to say the program has ended, prints the page's
+// message, closes the browser and ends with the program's exit status: the
+// process the tests wait on is that script's. The script also listens on a
+// socket of the start's own for what the touch tests ask of the browser
+// (web.h).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -36,19 +37,44 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A browser the page is shown in: all that the tests know of one.
+struct Browser {
+  const char* name;          // LIFETOY_WEB_BROWSER's, and driver.js's, name for it
+  const char* executable;    // what shows the page
+  const char* package;       // Debian's package of it
+  const char* window_class;  // its windows' WM_CLASS class
+  const char* window_role;   // the WM_WINDOW_ROLE of the window of its tabs (null: none is set)
+};
+
+// Chromium and Firefox open other top-level windows (never shown, or menus
+// and bubbles) beside the one of its tabs; WebKitGTK's MiniBrowser opens
+// that one alone, and names no role.
+constexpr Browser kBrowsers[] = {
+    {"chromium", "/usr/bin/chromium", "chromium", "Chromium", "browser"},
+    {"firefox", "/usr/bin/firefox-esr", "firefox-esr", "firefox-esr", "browser"},
+    {"webkit", "/usr/bin/WebKitWebDriver", "webkit2gtk-driver", "MiniBrowser", nullptr},
+};
+
+const Browser& suite_browser() {
+  const std::string name = setting("LIFETOY_WEB_BROWSER", "chromium");
+  for (const Browser& b : kBrowsers) {
+    if (name == b.name) return b;
+  }
+  throw std::runtime_error("LIFETOY_WEB_BROWSER=" + name + " is no browser of the tests'");
+}
+
 // The control socket of the driver started last.
 std::string latest_control;
 
-// Whether window `w` is a browser's window: Chromium's, in the role it
-// gives the window of its tabs (its other top-level windows are never
-// shown, or are menus and bubbles).
-bool browser_window(Display* dpy, Window w) {
+// Whether window `w` is the window of `browser`'s tabs.
+bool browser_window(const Browser& browser, Display* dpy, Window w) {
   XClassHint hint{};
   if (!XGetClassHint(dpy, w, &hint)) return false;
-  const bool chromium = hint.res_class && std::string(hint.res_class) == "Chromium";
+  const bool ours = hint.res_class && std::string(hint.res_class) == browser.window_class;
   if (hint.res_name) XFree(hint.res_name);
   if (hint.res_class) XFree(hint.res_class);
-  if (!chromium) return false;
+  if (!ours) return false;
+  if (!browser.window_role) return true;
   Atom type = None;
   int format = 0;
   unsigned long count = 0, left = 0;
@@ -58,18 +84,19 @@ bool browser_window(Display* dpy, Window w) {
       !data) {
     return false;
   }
-  const bool browser =
-      format == 8 && std::string(reinterpret_cast<char*>(data), count) == "browser";
+  const bool tabs =
+      format == 8 && std::string(reinterpret_cast<char*>(data), count) == browser.window_role;
   XFree(data);
-  return browser;
+  return tabs;
 }
 
 // No window manager runs on the tests' X server, and a browser in kiosk
 // mode leaves it to one to give its window the whole screen: Chromium 156
-// opened its window at 1023 x 767 on a 1024 x 768 screen, with no
-// full-screen state set on it. Gives the browser's viewable window the
-// whole screen, as a window manager does; returns whether one now fills it.
-bool give_whole_screen(Display* dpy) {
+// opened its window at 1023 x 767 on a 1024 x 768 screen, Firefox ESR 153
+// at 921 x 691, with no full-screen state set on it. Gives the browser's
+// viewable window the whole screen, as a window manager does; returns
+// whether one now fills it.
+bool give_whole_screen(const Browser& browser, Display* dpy) {
   // A window may go at any moment: an error about it says no more than
   // the failed call's result does.
   auto* old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -82,7 +109,7 @@ bool give_whole_screen(Display* dpy) {
     for (unsigned int i = 0; i < n; ++i) {
       XWindowAttributes a;
       if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable ||
-          !browser_window(dpy, children[i])) {
+          !browser_window(browser, dpy, children[i])) {
         continue;
       }
       if (a.x != 0 || a.y != 0 || a.width != width || a.height != height) {
@@ -124,14 +151,16 @@ class Web : public Platform {
                     {"LIFETOY_WEB_CONTROL", latest_control}};
     for (const auto& [k, v] : env) all[k] = v;
     auto driver = std::make_unique<Process>(
-        std::vector<std::string>{LIFETOY_NODE, LIFETOY_WEB_DRIVER, page_, profile.string(),
-                                 std::to_string(width_), std::to_string(height_), ratio_},
+        std::vector<std::string>{LIFETOY_NODE, LIFETOY_WEB_DRIVER, browser_.name, page_,
+                                 profile.string(), std::to_string(width_), std::to_string(height_),
+                                 ratio_},
         all, stdout_path);
     // The browser's window opens at a size of its own. Should it never
     // open, the tests find no board and say so.
     Display* dpy = XOpenDisplay(display_.c_str());
     if (!dpy) throw std::runtime_error("cannot open display " + display_);
-    wait_until([&] { return give_whole_screen(dpy) || !driver->running(); }, start_timeout(), 10ms);
+    wait_until([&] { return give_whole_screen(browser_, dpy) || !driver->running(); },
+               start_timeout(), 10ms);
     XCloseDisplay(dpy);
     return driver;
   }
@@ -147,6 +176,7 @@ class Web : public Platform {
  private:
   std::string display_;
   int width_, height_;
+  const Browser& browser_ = suite_browser();
   std::string page_ = setting("LIFETOY_PROGRAM");
   std::string ratio_ = setting("LIFETOY_SCREEN_SCALE", "1");
   mutable std::unique_ptr<TempDir> scratch_;
@@ -161,12 +191,16 @@ void check_installed() {
     throw std::runtime_error("no web page at " + page.string() +
                              " (LIFETOY_PROGRAM; bash scripts/package-web.sh writes it)");
   }
-  if (!fs::is_directory(fs::path(LIFETOY_WEB_NODE_MODULES) / "playwright-core")) {
-    throw std::runtime_error(std::string("playwright-core is not installed in ") +
-                             LIFETOY_WEB_NODE_MODULES + " (the build's web_driver target)");
+  for (const char* package : {"playwright-core", "ws"}) {
+    if (!fs::is_directory(fs::path(LIFETOY_WEB_NODE_MODULES) / package)) {
+      throw std::runtime_error(std::string(package) + " is not installed in " +
+                               LIFETOY_WEB_NODE_MODULES + " (the build's web_driver target)");
+    }
   }
-  if (!fs::exists("/usr/bin/chromium")) {
-    throw std::runtime_error("Debian's chromium is not installed (/usr/bin/chromium)");
+  const Browser& browser = suite_browser();
+  if (!fs::exists(browser.executable)) {
+    throw std::runtime_error(std::string("Debian's ") + browser.package + " is not installed (" +
+                             browser.executable + ")");
   }
 }
 

@@ -1,6 +1,6 @@
 // Runs the web build as a visitor does, for the end-to-end tests
-// (platform_web.cpp): shows the page, from disk, in Debian's Chromium on
-// the X server that DISPLAY names, in a kiosk window (full screen: where no
+// (platform_web.cpp): shows the page, from disk, in BROWSER on the X
+// server that DISPLAY names, in a kiosk window (full screen: where no
 // window manager runs, the caller gives it the whole screen), at RATIO
 // device pixels per CSS pixel (1 unless given), as a scaled laptop's screen
 // or a phone's shows a page; waits until the page says the program has ended;
@@ -9,15 +9,18 @@
 // Input comes from the X server, as a user's does, except what the X server
 // cannot give: touches, which the tests ask for through the control socket.
 //
-// Usage: node driver.js PAGE PROFILE WIDTH HEIGHT [RATIO]
+// Usage: node driver.js BROWSER PAGE PROFILE WIDTH HEIGHT [RATIO]
+//   BROWSER: chromium, firefox or webkit, Debian's Chromium, Firefox ESR
+//   or WebKitGTK, each driven by its module in browsers/ (below);
 //   PAGE: the page's file; PROFILE: an empty folder for the browser's
 //   profile, which the caller removes; WIDTH x HEIGHT: the screen's size,
 //   in its pixels; RATIO: the device pixel ratio.
 // LIFETOY_WEB_FAULT=no-canvas-context makes the page's canvas give no
-// drawing context, as a browser that cannot draw on it does.
+// drawing context, as a browser that cannot draw on it does: the browser
+// is shown a copy of the page with that said first.
 // LIFETOY_WEB_TOUCH_SCREEN=yes: the browser says its screen takes touch, as
 // a phone's does (its pointer is "coarse"), for a picture of the page as a
-// phone shows it; the X server's mouse still works.
+// phone shows it; the X server's mouse still works. Chromium only.
 // LIFETOY_WEB_CONTROL=SOCKET: a Unix socket this script listens on for
 // the tests' commands, one a line, each answered with one line once the
 // browser has done it ("ok ...", or "error ..."); places are in the
@@ -38,39 +41,57 @@
 // Exit status: the program's; 125 (with a word on the standard error) when
 // none was learnt: the browser or the page crashed, the program stopped on
 // an error, or the page never loaded.
+//
+// A browser's module exports launch({profile, width, height, ratio,
+// touchScreen}), which starts the browser with its window open and gives:
+//   open(address)     shows the page there, once it has loaded
+//   evaluate(fn)      runs the function fn (its source: it takes nothing
+//                     from here) in the page; what its promise gives, as
+//                     JSON carries it
+//   finger(id, what, x, y)
+//                     finger `id` lands ("down"), moves or lifts ("up", no
+//                     place), at (x, y) in CSS pixels of the page's viewport,
+//                     by the browser's own touch input
+//   nextLoad()        a promise of the page's next load
+//   crashed           a promise that fails if the page or the browser goes
+//   close()           ends the browser, once it has gone
+// A browser that cannot do one of these throws from it, saying why.
 'use strict';
 
+const fs = require('fs');
 const net = require('net');
 const path = require('path');
 const readline = require('readline');
 const url = require('url');
-const { chromium } = require('playwright-core');
 
 const NO_STATUS = 125;
+const BROWSERS = ['chromium', 'firefox', 'webkit'];
 
-// The tests' commands (LIFETOY_WEB_CONTROL above), on `tab`, shown at
-// `ratio` device pixels per CSS pixel. Returns once the socket listens.
-async function listen(socket, tab, ratio) {
-  const cdp = await tab.context().newCDPSession(tab);
-  const fingers = new Map(); // the fingers down: ID to {x, y} in CSS pixels
+// The page's visible button named `name`, in the page: its box in CSS
+// pixels, and whether it is pressed. Runs in the page, so takes its name
+// from the source it is given.
+const buttonFacts = (name) =>
+  `() => {
+    const b = [...document.querySelectorAll('button')].find(
+      (b) => b.checkVisibility() && (b.getAttribute('aria-label') || b.textContent).trim() === ${JSON.stringify(name)});
+    if (!b) return null;
+    const r = b.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height, pressed: b.getAttribute('aria-pressed') };
+  }`;
+
+// The tests' commands (LIFETOY_WEB_CONTROL above), to `browser`, whose
+// page is shown at `ratio` device pixels per CSS pixel. Returns once the
+// socket listens.
+async function listen(socket, browser, ratio) {
+  const fingers = new Set(); // the IDs of the fingers down
   const css = (v) => {
     const n = Number(v);
     if (!Number.isFinite(n)) throw new Error(`${v} is no place`);
     return n / ratio;
   };
-  // The fingers as the browser is to have them now; the event's type says
-  // what changed.
-  const touch = (type) =>
-    cdp.send('Input.dispatchTouchEvent', {
-      type,
-      touchPoints:
-        type === 'touchEnd'
-          ? []
-          : [...fingers].map(([id, p]) => ({ x: p.x, y: p.y, id, radiusX: 1, radiusY: 1 })),
-    });
   const button = async (name) => {
-    const found = tab.getByRole('button', { name, exact: true });
-    if (!(await found.isVisible())) throw new Error(`no button ${name} shown`);
+    const found = await browser.evaluate(buttonFacts(name.join(' ')));
+    if (!found) throw new Error(`no button ${name.join(' ')} shown`);
     return found;
   };
   const control = { keep: false, server: null };
@@ -79,11 +100,11 @@ async function listen(socket, tab, ratio) {
       const finger = Number(id);
       if (what === 'down' || what === 'move') {
         if ((what === 'down') === fingers.has(finger)) throw new Error(`finger ${id} ${what}`);
-        fingers.set(finger, { x: css(x), y: css(y) });
-        await touch(what === 'down' ? 'touchStart' : 'touchMove');
+        fingers.add(finger);
+        await browser.finger(finger, what, css(x), css(y));
       } else if (what === 'up') {
         if (!fingers.delete(finger)) throw new Error(`finger ${id} is not down`);
-        await touch(fingers.size ? 'touchMove' : 'touchEnd');
+        await browser.finger(finger, 'up');
       } else {
         throw new Error(`no touch ${what}`);
       }
@@ -91,28 +112,24 @@ async function listen(socket, tab, ratio) {
     },
     tap: async (x, y) => {
       if (fingers.size) throw new Error('a finger is down');
-      fingers.set(0, { x: css(x), y: css(y) });
-      await touch('touchStart');
-      fingers.clear();
-      await touch('touchEnd');
+      await browser.finger(0, 'down', css(x), css(y));
+      await browser.finger(0, 'up');
       return '';
     },
     press: async (...name) => {
-      const box = await (await button(name.join(' '))).boundingBox();
-      const x = box.x + box.width / 2, y = box.y + box.height / 2;
-      await commands.tap(x * ratio, y * ratio);
+      const box = await button(name);
+      await commands.tap((box.x + box.width / 2) * ratio, (box.y + box.height / 2) * ratio);
       return '';
     },
     where: async (...name) => {
-      const box = await (await button(name.join(' '))).boundingBox();
+      const box = await button(name);
       return [box.x, box.y, box.width, box.height].map((v) => v * ratio).join(' ');
     },
-    pressed: async (...name) =>
-      String(await (await button(name.join(' '))).getAttribute('aria-pressed')),
-    focused: async () => tab.evaluate(() => (document.activeElement || {}).id || ''),
-    hint: async () => tab.evaluate(() => document.getElementById('controls').innerText.trim()),
+    pressed: async (...name) => String((await button(name)).pressed),
+    focused: async () => browser.evaluate(() => (document.activeElement || {}).id || ''),
+    hint: async () => browser.evaluate(() => document.getElementById('controls').innerText.trim()),
     layout: async () =>
-      tab.evaluate(() => {
+      browser.evaluate(() => {
         const root = document.documentElement;
         const canvas = document.getElementById('canvas');
         const c = canvas.getBoundingClientRect();
@@ -120,7 +137,10 @@ async function listen(socket, tab, ratio) {
           r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.01 && r.bottom <= innerHeight + 0.01;
         const apart = (r) =>
           r.right <= c.left || r.left >= c.right || r.bottom <= c.top || r.top >= c.bottom;
-        let smallest = Infinity, outside = [], over = [], inStage = [];
+        let smallest = Infinity;
+        const outside = [],
+          over = [],
+          inStage = [];
         for (const b of document.querySelectorAll('button')) {
           if (!b.checkVisibility()) continue;
           const r = b.getBoundingClientRect();
@@ -152,7 +172,7 @@ async function listen(socket, tab, ratio) {
       return '';
     },
     'await-end': async () =>
-      tab.evaluate(async () => {
+      browser.evaluate(async () => {
         const code = await lifetoyEnded;
         return `${code} ${document.getElementById('status').textContent}`;
       }),
@@ -181,79 +201,48 @@ async function listen(socket, tab, ratio) {
   return control;
 }
 
+// The page to show: the page itself, or with LIFETOY_WEB_FAULT a copy of
+// it, in `folder`, whose first script breaks what the fault names.
+function pageToShow(page, folder) {
+  const fault = process.env.LIFETOY_WEB_FAULT;
+  if (!fault) return page;
+  if (fault !== 'no-canvas-context') throw new Error(`unknown LIFETOY_WEB_FAULT ${fault}`);
+  const text = fs.readFileSync(page, 'utf8');
+  const head = text.match(/<head[^>]*>/i);
+  if (!head) throw new Error(`${page} has no <head>`);
+  const at = head.index + head[0].length;
+  const copy = path.join(folder, `fault-${path.basename(page)}`);
+  fs.writeFileSync(
+    copy,
+    `${text.slice(0, at)}<script>HTMLCanvasElement.prototype.getContext = () => null;</script>${text.slice(at)}`,
+  );
+  return copy;
+}
+
 async function main() {
-  const [page, profile, width, height, ratio = '1'] = process.argv.slice(2);
-  if (!height) throw new Error('usage: node driver.js PAGE PROFILE WIDTH HEIGHT [RATIO]');
+  const [name, page, profile, width, height, ratio = '1'] = process.argv.slice(2);
+  if (!height) throw new Error('usage: node driver.js BROWSER PAGE PROFILE WIDTH HEIGHT [RATIO]');
+  if (!BROWSERS.includes(name)) throw new Error(`${name} is none of ${BROWSERS.join(', ')}`);
   if (!(Number(ratio) > 0)) throw new Error(`the ratio ${ratio} is no number above 0`);
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: false,
-    chromiumSandbox: false, // the tests run as root, where the sandbox cannot
-    // The window's own size: no viewport of Playwright's over it.
-    viewport: null,
-    // No infobar naming the automation: the window shows the page alone.
-    ignoreDefaultArgs: ['--enable-automation'],
-    args: [
-      // The X server's window, never a Wayland one.
-      '--ozone-platform=x11',
-      '--kiosk',
-      '--window-position=0,0',
-      // In CSS pixels.
-      `--window-size=${Math.round(width / ratio)},${Math.round(height / ratio)}`,
-      `--force-device-scale-factor=${ratio}`,
-      // Nothing but the page: no first-run, extension, default-browser or
-      // crash-restore prompt, and nothing fetched from the network.
-      '--no-first-run',
-      '--no-default-browser-check',
-      '--disable-extensions',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--disable-session-crashed-bubble',
-      '--hide-crash-restore-bubble',
-      '--noerrdialogs',
-      // No graphics card on the tests' X server: everything drawn in
-      // software, the same way every run.
-      '--disable-gpu',
-      // A frame as soon as the page draws one, not at the next tick of a
-      // display rate that Xvfb does not have: the tests see each picture
-      // sooner (the random session took 26 s, against 35 s).
-      '--disable-gpu-vsync',
-      '--disable-frame-rate-limit',
-    ],
-    timeout: 60000,
+  const shown = pageToShow(page, path.dirname(path.resolve(profile)));
+  const browser = await require(`./browsers/${name}.js`).launch({
+    profile,
+    width: Number(width),
+    height: Number(height),
+    ratio: Number(ratio),
+    touchScreen: process.env.LIFETOY_WEB_TOUCH_SCREEN === 'yes',
   });
   let status = NO_STATUS;
   let control = null;
   try {
-    const tab = context.pages()[0] || (await context.newPage());
-    // A window manager makes the window it shows the active one, which
-    // takes the keyboard. None runs on the tests' X server, where Chromium
-    // dropped every key until its window was activated, by a click or by
-    // this, even with the X server's keyboard focus on the window.
-    await tab.bringToFront();
-    if (process.env.LIFETOY_WEB_FAULT === 'no-canvas-context') {
-      await context.addInitScript(() => {
-        HTMLCanvasElement.prototype.getContext = () => null;
-      });
-    } else if (process.env.LIFETOY_WEB_FAULT) {
-      throw new Error(`unknown LIFETOY_WEB_FAULT ${process.env.LIFETOY_WEB_FAULT}`);
-    }
-    const crashed = new Promise((_, fail) => {
-      tab.once('crash', () => fail(new Error('the page crashed')));
-    });
     if (process.env.LIFETOY_WEB_CONTROL) {
-      control = await listen(process.env.LIFETOY_WEB_CONTROL, tab, Number(ratio));
+      control = await listen(process.env.LIFETOY_WEB_CONTROL, browser, Number(ratio));
     }
-    if (process.env.LIFETOY_WEB_TOUCH_SCREEN === 'yes') {
-      const devtools = await context.newCDPSession(tab);
-      await devtools.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
-    }
-    await tab.goto(url.pathToFileURL(path.resolve(page)).href);
+    await Promise.race([browser.open(url.pathToFileURL(path.resolve(shown)).href), browser.crashed]);
     for (;;) {
       // The page's own promise (data/web/shell.html): the exit status, or
       // the error the program stopped on.
-      const ended = await Promise.race([tab.evaluate(() => lifetoyEnded), crashed]);
+      const ended = await Promise.race([browser.evaluate(() => lifetoyEnded), browser.crashed]);
       if (!Number.isInteger(ended) || ended < 0 || ended > 255) {
         throw new Error(`the page gave ${ended} as the exit status`);
       }
@@ -261,9 +250,9 @@ async function main() {
       if (!control || !control.keep) break;
       // The page stays, until it loads again.
       control.keep = false;
-      await Promise.race([tab.waitForEvent('load', { timeout: 0 }), crashed]);
+      await Promise.race([browser.nextLoad(), browser.crashed]);
     }
-    const message = await tab.evaluate(() => {
+    const message = await browser.evaluate(() => {
       const shown = document.getElementById('message');
       return shown && shown.checkVisibility() ? shown.textContent : '';
     });
@@ -273,7 +262,7 @@ async function main() {
     process.stderr.write(`driver.js: no exit status from the page: ${e.message}\n`);
   } finally {
     if (control) control.server.close();
-    await context.close();
+    await browser.close();
   }
   return status;
 }
