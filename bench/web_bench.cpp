@@ -7,9 +7,10 @@
 // beside the same browser showing a blank page (bench/blank.html), each in
 // a browser of its own, started afresh. Each page is shown as the
 // end-to-end tests show the program's (tests/e2e/platform_web.cpp): from
-// disk, in Debian's Chromium, started by the same driver script with the
-// same flags, in a kiosk window the size of a private 1024 x 768 Xvfb, with
-// a new profile each start. Input comes from the X server through XTest;
+// disk, in the browser that LIFETOY_WEB_BROWSER names (Debian's Chromium,
+// the default, Firefox ESR or WebKitGTK), started by the same driver script
+// with the same settings, in a kiosk window the size of a private
+// 1024 x 768 Xvfb, with a new profile each start. Input comes from the X server through XTest;
 // pictures are read from the server's framebuffer, as e2e_bench reads
 // them. The pages take turns, a browser for each run of presses, so the
 // machine's noise falls on both alike; the figures that matter are the

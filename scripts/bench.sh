@@ -5,12 +5,13 @@
 # floor; then what a user feels on screens at 150 % and 200 %, where both
 # windows are 1.5 and 2 times the size; then the Windows program's idle CPU
 # under Wine, beside the idle floor built for Windows; then what a user of
-# the web page feels in Chromium, beside a plain canvas page, and the
+# the web page feels in each browser engine (Chromium, Firefox ESR,
+# WebKitGTK), beside a plain canvas page in the same browser, and the
 # browser's idle CPU beside the same browser on a blank page.
 # Usage: bench.sh [CLICKS] [STARTS] [ENTERS]   (defaults: 200 clicks, 10 starts, 100 Enters)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Chromium and Wine, beside what the web page's build needs.
+# The browsers and Wine, beside what the web page's build needs.
 bash scripts/deps.sh tests
 # The web page and the Windows zip, built afresh from this source
 # (build-web/, build-windows/, dist/); the zip's program is measured as it
@@ -51,9 +52,12 @@ echo "1024 x 768 virtual desktop; every process of the Wine session:"
 echo
 ./build-bench/bench/wine_bench "$exe" build-windows/bench/floor.exe build-bench/wine-prefix
 
-echo
-echo "In Chromium (the web page beside bench/floor.html, the same board drawn with plain"
-echo "canvas calls; for idle CPU, every process of the browser beside the same browser on"
-echo "bench/blank.html), on a 1024 x 768 screen:"
-echo
-./build-bench/bench/web_bench "$page" bench/floor.html bench/blank.html "${1:-200}" "${3:-100}"
+for browser in chromium:Chromium firefox:"Firefox ESR" webkit:WebKitGTK; do
+  echo
+  echo "In ${browser#*:} (the web page beside bench/floor.html, the same board drawn with"
+  echo "plain canvas calls; for idle CPU, every process of the browser beside the same"
+  echo "browser on bench/blank.html), on a 1024 x 768 screen:"
+  echo
+  LIFETOY_WEB_BROWSER=${browser%%:*} ./build-bench/bench/web_bench "$page" bench/floor.html \
+    bench/blank.html "${1:-200}" "${3:-100}"
+done

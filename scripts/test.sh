@@ -2,9 +2,9 @@
 # Checks the formatting, builds everything (installing what is missing) and
 # runs every test: on the plain build, with the end-to-end tests also under
 # the sway, mutter and KWin Wayland compositors, the Windows program's under
-# Wine, the arm64 build's under qemu and the web page's in Chromium; then
-# again, on X11 alone, on a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Each suite of tests (a platform: X11, a
+# Wine, the arm64 build's under qemu and the web page's in Chromium, Firefox
+# ESR and WebKitGTK; then again, on X11 alone, on a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Each suite of tests (a platform: X11, a
 # compositor at a scale, a Wine prefix, qemu, the browser) has an X
 # server and a desktop of its own, which its tests take turns on; two suites
 # run at a time. Fails when any test fails.
@@ -119,7 +119,7 @@ timed "web page (Emscripten), built beside the Windows and arm64 builds" beside_
 [ -f "$web_page" ] || { echo "FAIL: the web build wrote no $web_page" >&2; exit 1; }
 timed "plain build, beside the Windows, arm64 and web builds" beside_done plain
 timed "AddressSanitizer + UndefinedBehaviorSanitizer build, beside the others" beside_done sanitize
-timed "plain build's tests: X11, Wayland compositors; the Windows zip's program under Wine, arm64 under qemu, the page in Chromium" \
+timed "plain build's tests: X11, Wayland compositors; the Windows zip's program under Wine, arm64 under qemu, the page in Chromium, Firefox ESR and WebKitGTK" \
   run_tests build
 
 timed "AddressSanitizer + UndefinedBehaviorSanitizer build's tests (X11)" run_tests build-sanitize

@@ -13,10 +13,11 @@
 // inside one of the screen's size (Wine's desktop), where it is found by its
 // board, and the picture written is the whole screen.
 // --web: PROGRAM is the web build's page, shown as the web tests show it
-// (platform_web.cpp: Debian's Chromium in a kiosk window given the whole
-// screen); the canvas is found by its board, and the picture written is the
-// whole screen. Only in a build configured with the page (LIFETOY_WEB_PAGE),
-// whose web_driver target installs what drives the browser.
+// (platform_web.cpp: Debian's Chromium, or the browser LIFETOY_WEB_BROWSER
+// names, in a kiosk window given the whole screen); the canvas is found by
+// its board, and the picture written is the whole screen. Only in a build
+// configured with the page (LIFETOY_WEB_PAGE), whose web_driver target
+// installs what drives the browser.
 #include <X11/keysym.h>
 #include <unistd.h>
 
