@@ -38,6 +38,9 @@ function preferences(ratio) {
     // tab's opening.
     'general.smoothScroll': false,
     'toolkit.cosmeticAnimations.enabled': false,
+    // A frame as soon as the page draws one, not at the next tick of a
+    // display rate that Xvfb does not have, as Chromium is told too.
+    'layout.frame_rate': 0,
   };
   return Object.entries(prefs)
     .map(([k, v]) => `user_pref(${JSON.stringify(k)}, ${JSON.stringify(v)});\n`)
