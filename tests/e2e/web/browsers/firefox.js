@@ -83,12 +83,14 @@ async function launch({ profile, ratio, touchScreen }) {
   const crashed = Promise.race([gone, closed]);
 
   let last = 0;
+  let context = null; // the page's browsing context
   const waiting = new Map(); // a command's id to its promise's {resolve, fail}
-  const listeners = new Map(); // an event's name to its handlers
+  const loads = []; // what waits for the page's next load
   socket.on('message', (data) => {
     const message = JSON.parse(data);
     if (message.type === 'event') {
-      for (const handler of listeners.get(message.method) || []) handler(message.params);
+      // The one event subscribed to: browsingContext.load.
+      if (message.params.context === context) loads.splice(0).forEach((resolve) => resolve());
       return;
     }
     const promise = waiting.get(message.id);
@@ -109,14 +111,8 @@ async function launch({ profile, ratio, touchScreen }) {
 
   await send('session.new', { capabilities: {} });
   const { contexts } = await send('browsingContext.getTree', {});
-  const context = contexts[0].context;
+  context = contexts[0].context;
   await send('session.subscribe', { events: ['browsingContext.load'] });
-  const loads = [];
-  listeners.set('browsingContext.load', [
-    (params) => {
-      if (params.context === context) loads.splice(0).forEach((resolve) => resolve());
-    },
-  ]);
   // A finger is a pointer of the touch type: its source's state (down or
   // up, where) lasts from one command to the next.
   const finger = (id, what, x, y) => {
